@@ -1,0 +1,54 @@
+# Host build: the neutral layer as a library, unit tests, tools, benchmarks,
+# the fuzz target and the end-to-end tests (which drive the Win32 build).
+option(ZORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(ZORVANE_BENCH "Build the benchmarks" OFF)
+set(ZORVANE_WIN32_DIR "" CACHE PATH "Build folder of the Win32 programs (for end-to-end tests)")
+
+if(ZORVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+add_compile_options(-Wall -Wextra)
+
+add_library(zorvane_core STATIC ${CORE_NEUTRAL} ${asset_n})
+target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+
+add_library(keltra_sim_core STATIC ${SIM_NEUTRAL})
+target_include_directories(keltra_sim_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+target_link_libraries(keltra_sim_core PUBLIC zorvane_core)
+
+# Tools: one executable per folder under tools/.
+file(GLOB tool_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tools/*")
+foreach(d IN LISTS tool_dirs)
+  if(IS_DIRECTORY "${d}")
+    get_filename_component(name "${d}" NAME)
+    file(GLOB srcs CONFIGURE_DEPENDS "${d}/*.cpp")
+    if(srcs)
+      add_executable(${name} ${srcs})
+      target_link_libraries(${name} PRIVATE keltra_sim_core zorvane_core)
+    endif()
+  endif()
+endforeach()
+
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+file(GLOB unit_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
+add_executable(unit_tests ${unit_srcs})
+target_link_libraries(unit_tests PRIVATE keltra_sim_core zorvane_core GTest::gtest GTest::gtest_main)
+target_compile_definitions(unit_tests PRIVATE ZORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+
+if(ZORVANE_BENCH)
+  find_package(benchmark REQUIRED)
+  file(GLOB bench_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
+  if(bench_srcs)
+    add_executable(benchmarks ${bench_srcs})
+    target_link_libraries(benchmarks PRIVATE keltra_sim_core zorvane_core benchmark::benchmark benchmark::benchmark_main)
+  endif()
+endif()
+
+# Fuzz targets: tests/fuzz/*.cpp, with clang's libFuzzer when available.
+include(cmake/Fuzz.cmake OPTIONAL)
+# End-to-end tests under Wine and Xvfb.
+include(tests/e2e/e2e.cmake OPTIONAL)

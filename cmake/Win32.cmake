@@ -1,0 +1,37 @@
+# The Win32 programs: zorvane.exe, keltra-sim.exe and the end-to-end probe.
+enable_language(RC)
+set(ZORVANE_HOME_PAGE "https://zorvane.invalid/" CACHE STRING "Address opened by the About menu")
+
+set(WIN32_LIBS user32 gdi32 kernel32 winmm advapi32 shell32)
+set(STATIC_FLAGS -static -static-libgcc -static-libstdc++)
+
+add_library(zorvane_win32_core STATIC ${CORE_NEUTRAL} ${asset_n})
+target_include_directories(zorvane_win32_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+target_compile_definitions(zorvane_win32_core PUBLIC ZORVANE_HOME_PAGE="${ZORVANE_HOME_PAGE}")
+target_compile_options(zorvane_win32_core PUBLIC -O2 -Wall -Wextra)
+
+file(GLOB ZORVANE_RC CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*.rc")
+add_executable(zorvane WIN32 ${CORE_WIN32} ${ZORVANE_RC})
+target_link_libraries(zorvane PRIVATE zorvane_win32_core ${WIN32_LIBS})
+target_link_options(zorvane PRIVATE ${STATIC_FLAGS})
+set_target_properties(zorvane PROPERTIES OUTPUT_NAME zorvane)
+
+file(GLOB SIM_RC CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/sim/*.rc")
+add_executable(keltra-sim WIN32 ${SIM_NEUTRAL} ${SIM_WIN32} ${SIM_RC})
+target_include_directories(keltra-sim PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+target_compile_options(keltra-sim PRIVATE -O2 -Wall -Wextra)
+target_link_libraries(keltra-sim PRIVATE ${WIN32_LIBS})
+target_link_options(keltra-sim PRIVATE ${STATIC_FLAGS})
+
+# Test-only Win32 helper programs (one folder each under tests/e2e/win32/).
+file(GLOB probe_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tests/e2e/win32/*")
+foreach(d IN LISTS probe_dirs)
+  if(IS_DIRECTORY "${d}")
+    get_filename_component(name "${d}" NAME)
+    file(GLOB srcs CONFIGURE_DEPENDS "${d}/*.cpp")
+    add_executable(${name} ${srcs})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${WIN32_LIBS})
+    target_link_options(${name} PRIVATE ${STATIC_FLAGS})
+  endif()
+endforeach()

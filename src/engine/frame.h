@@ -1,0 +1,17 @@
+// One frame of the display thread, from zeroing the sounding counts to the
+// status panel, drawn through the surface seam.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include "gfx/surface.h"
+
+// Frames drawn since start; never reset.
+extern uint32_t FrameCounter;
+
+// Draws one frame onto `s`. Applies a cache reset asked for by the main
+// thread first, so a reset never lands in the middle of a frame.
+void DrawFrame(const Surface& s);
+
+// Called by the main thread (paint handling): the next frame starts with a
+// full cache reset.
+void RequestDisplayCacheReset();

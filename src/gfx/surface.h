@@ -1,0 +1,43 @@
+// The drawing seam: everything on the display is drawn through these four
+// operations, so the same frame code can paint a window (GDI) or an image in
+// memory (the reference renderer and the unit tests).
+#pragma once
+#include <cstdint>
+
+// The six sprite sheets.
+enum SheetId {
+  SheetUnitPanel = 0,   // UnitPanelImage   342 x 700
+  SheetStatusPanel,     // StatusPanelImage 232 x 700
+  SheetAnimation,       // AnimationImage    44 x 798
+  SheetLargeDigits,     // LargeDigitsImage 192 x 17
+  SheetSmallGlyphs,     // SmallGlyphsImage 320 x 94
+  SheetButton,          // ButtonImage      352 x 48 (bitmap resource 106)
+  SheetCount
+};
+
+// Colours are 0x00BBGGRR, as the platform writes them.
+struct SurfaceOps {
+  // Make `sheet` the source of the following copies.
+  void (*SelectSheet)(void* ctx, int sheet);
+  // Copy the w x h block at (sx, sy) of the selected sheet to (x, y).
+  void (*CopyBlock)(void* ctx, int x, int y, int w, int h, int sx, int sy);
+  // Fill the w x h rectangle whose top-left corner is (x, y).
+  void (*FillRect)(void* ctx, int x, int y, int w, int h, uint32_t colour);
+  void (*SetPixel)(void* ctx, int x, int y, uint32_t colour);
+};
+
+struct Surface {
+  const SurfaceOps* ops;
+  void* ctx;
+};
+
+inline void SurfaceSelect(const Surface& s, int sheet) { s.ops->SelectSheet(s.ctx, sheet); }
+inline void SurfaceCopy(const Surface& s, int x, int y, int w, int h, int sx, int sy) {
+  s.ops->CopyBlock(s.ctx, x, y, w, h, sx, sy);
+}
+inline void SurfaceFill(const Surface& s, int x, int y, int w, int h, uint32_t colour) {
+  s.ops->FillRect(s.ctx, x, y, w, h, colour);
+}
+inline void SurfacePixel(const Surface& s, int x, int y, uint32_t colour) {
+  s.ops->SetPixel(s.ctx, x, y, colour);
+}

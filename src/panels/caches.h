@@ -1,0 +1,60 @@
+// Drawing caches of the channel rows and the status panel: the last value each
+// widget drew, plus the running state of the attack meter and pitch history.
+#pragma once
+#include <cstdint>
+
+constexpr int HistoryEntries = 18;  // 17 columns plus the newest value
+
+struct ChannelRowCache {
+  int32_t ForceRedraw;
+  int32_t RowX, RowY;
+  int32_t MeterX, MeterY;
+  int32_t ShownChannelNo;
+  int32_t ShownMask;
+  int32_t ShownKind;
+  int32_t SeenKeyOnCount;
+  int32_t ShownNote;
+  int32_t ShownInUse;
+  int32_t BarLength;
+  int32_t BarTip;
+  int32_t KeyBoxState;
+  int32_t PitchMarkerPos;
+  int32_t ShownTone;
+  int32_t ShownVolume;
+  int32_t ShownDetune;
+  int32_t ShownPanPos;
+  int32_t ShownEffectSummary;
+  int32_t KnobFrame;
+  int32_t MeterLevel;
+  int32_t MeterWait;
+  int32_t MeterPeak;
+  int32_t PeakHold;
+  int32_t HistoryRows[HistoryEntries];
+  int32_t HistoryMarks[HistoryEntries];
+};
+
+struct StatusPanelCache {
+  int32_t ShownMinutes, ShownSeconds, ShownHundredths;
+  int32_t TimeSeparatorsPending;
+  int32_t ShownClockHigh, ShownClockMid, ShownClockLow;
+  int32_t ShownTempo;
+  int32_t ShownLoopCount;
+  int32_t ShownFmCount, ShownSsgCount, ShownPcmCount;
+  int32_t CountSeparatorsPending;
+  int32_t ShownProgressStep;
+  int32_t ShownPercent;
+  int32_t LoopLampLit;
+  int32_t VersionTextPending;
+};
+
+// One cache per channel slot; all zero at program start.
+extern ChannelRowCache RowCaches[64];
+extern StatusPanelCache PanelCache;
+
+// Animation state of the status panel (lives for the whole run).
+extern int32_t AnimationFrame;
+extern int32_t PendingAnimationFrame;
+extern int32_t AnimationCountdown;
+
+// Channels sounding a note in this frame, indexed by kind 1..3 (0 unused).
+extern int32_t SoundingCounts[4];
