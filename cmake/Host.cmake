@@ -10,22 +10,29 @@ if(ZORVANE_SANITIZE)
 endif()
 add_compile_options(-Wall -Wextra)
 
-add_library(zorvane_core STATIC ${CORE_NEUTRAL} ${asset_n})
+add_library(zorvane_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 
-add_library(keltra_sim_core STATIC ${SIM_NEUTRAL})
+add_library(keltra_sim_core STATIC ${SIM_NEUTRAL} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(keltra_sim_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 target_link_libraries(keltra_sim_core PUBLIC zorvane_core)
 
-# Tools: one executable per folder under tools/.
+# Host-only code shared by the tools and the unit tests (encoder, artwork,
+# image writers).
+file(GLOB_RECURSE tools_lib_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/lib/*.cpp")
+add_library(zorvane_tools STATIC ${tools_lib_srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+target_include_directories(zorvane_tools PUBLIC ${CMAKE_SOURCE_DIR}/tools/lib ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+target_link_libraries(zorvane_tools PUBLIC keltra_sim_core zorvane_core)
+
+# Tools: one executable per folder under tools/ (tools/lib is the library).
 file(GLOB tool_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tools/*")
 foreach(d IN LISTS tool_dirs)
-  if(IS_DIRECTORY "${d}")
-    get_filename_component(name "${d}" NAME)
+  get_filename_component(name "${d}" NAME)
+  if(IS_DIRECTORY "${d}" AND NOT name STREQUAL "lib")
     file(GLOB srcs CONFIGURE_DEPENDS "${d}/*.cpp")
     if(srcs)
       add_executable(${name} ${srcs})
-      target_link_libraries(${name} PRIVATE keltra_sim_core zorvane_core)
+      target_link_libraries(${name} PRIVATE zorvane_tools)
     endif()
   endif()
 endforeach()
@@ -35,7 +42,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 file(GLOB unit_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
 add_executable(unit_tests ${unit_srcs})
-target_link_libraries(unit_tests PRIVATE keltra_sim_core zorvane_core GTest::gtest GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE zorvane_tools GTest::gtest GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE ZORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
@@ -44,7 +51,7 @@ if(ZORVANE_BENCH)
   file(GLOB bench_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
   if(bench_srcs)
     add_executable(benchmarks ${bench_srcs})
-    target_link_libraries(benchmarks PRIVATE keltra_sim_core zorvane_core benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(benchmarks PRIVATE zorvane_tools benchmark::benchmark benchmark::benchmark_main)
   endif()
 endif()
 

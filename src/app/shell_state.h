@@ -12,3 +12,16 @@ constexpr int WindowHeight = 700;
 extern std::atomic<int32_t> UnitCount;
 
 inline int32_t WindowWidthFor(int32_t units) { return units * UnitWidth + StatusPanelWidth; }
+
+struct Point32 {
+  int32_t x, y;
+};
+struct ClientRect {
+  int32_t left, top, right, bottom;  // inside: left <= x < right, top <= y < bottom
+};
+inline bool RectContains(const ClientRect& r, int32_t x, int32_t y) {
+  return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+}
+
+// The stored window origin (settings), defaults (16, 16).
+extern Point32 DisplayPosition;

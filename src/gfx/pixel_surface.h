@@ -1,0 +1,25 @@
+// An image in memory that implements the surface seam: the reference renderer
+// and the unit tests draw on it exactly what the window shows.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "gfx/surface.h"
+
+struct PixelSheet {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00BBGGRR, top row first
+};
+
+struct PixelCanvas {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00BBGGRR, top row first
+  const PixelSheet* sheets[SheetCount] = {};
+  int selected = -1;
+  // Calls made through the seam, for tests that count drawing work.
+  uint32_t selects = 0, copies = 0, fills = 0, pixelsSet = 0;
+};
+
+void InitCanvas(PixelCanvas* canvas, int width, int height, uint32_t colour = 0);
+Surface PixelSurface(PixelCanvas* canvas);
+// Decodes the five built-in sheets and the button sheet; false if any fails.
+bool LoadPixelSheets(PixelSheet out[SheetCount]);

@@ -1,0 +1,29 @@
+// The command channel to the player: copy-data requests and short commands.
+#pragma once
+#include <cstdint>
+
+enum LinkCommand : uint32_t {
+  LinkGetVersion = 0x100,
+  LinkGetWorkLayout = 0x101,
+  LinkPlayFile = 0x10001,
+  LinkSetChannelMasks = 0x10010,
+};
+enum ShortCommand : uint16_t { CmdPlay = 2, CmdStop = 3, CmdPause = 4, CmdFade = 5 };
+constexpr uint16_t FadeArgument = 8;
+
+// GlyphCodes of the small font, ended by 0: "KELTRA 7" + minor + revision.
+extern uint8_t VersionText[12];
+// Words of the player's replies, kept for the life of the process.
+extern uint32_t VersionWords[3];
+extern uint32_t RecordsOffset;
+extern uint32_t LayoutSecondWord;
+
+void BuildVersionText(uint32_t major, uint32_t minor, uint32_t revision, uint8_t out[12]);
+bool VersionAccepted(uint32_t major, uint32_t minor);
+
+// Platform part (command_channel_win32.cpp). Each looks the player's window
+// up afresh; true exactly when a window was found and it answered 0.
+bool SendRequest(uint32_t code, void* buffer, uint32_t size);
+bool SendShortCommand(uint16_t command, uint16_t argument);
+bool QueryVersion();
+bool QueryWorkLayout();
