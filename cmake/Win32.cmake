@@ -5,7 +5,7 @@ set(ZORVANE_HOME_PAGE "https://zorvane.invalid/" CACHE STRING "Address opened by
 set(WIN32_LIBS user32 gdi32 kernel32 winmm advapi32 shell32)
 set(STATIC_FLAGS -static -static-libgcc -static-libstdc++)
 
-add_library(zorvane_win32_core STATIC ${CORE_NEUTRAL} ${asset_n})
+add_library(zorvane_win32_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(zorvane_win32_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 target_compile_definitions(zorvane_win32_core PUBLIC ZORVANE_HOME_PAGE="${ZORVANE_HOME_PAGE}")
 target_compile_options(zorvane_win32_core PUBLIC -O2 -Wall -Wextra)
