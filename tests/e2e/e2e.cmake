@@ -1,0 +1,27 @@
+# End-to-end tests: each tests/e2e/test_*.py is one CTest test that runs the
+# Win32 programs under Wine on its own Xvfb display and Wine prefix. They need
+# the Win32 build (ZORVANE_WIN32_DIR) and Python 3.
+find_package(Python3 COMPONENTS Interpreter)
+if(ZORVANE_WIN32_DIR AND Python3_FOUND)
+  set(E2E_DIR ${CMAKE_SOURCE_DIR}/tests/e2e)
+  set(E2E_TEMPLATE ${CMAKE_BINARY_DIR}/e2e-prefix)
+  set(E2E_ENV
+    ZORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+    ZORVANE_WIN32_DIR=${ZORVANE_WIN32_DIR}
+    ZORVANE_HOST_DIR=${CMAKE_BINARY_DIR}
+    ZORVANE_E2E_TEMPLATE=${E2E_TEMPLATE}
+    ZORVANE_E2E_WORK=${CMAKE_BINARY_DIR}/e2e-work
+    PYTHONDONTWRITEBYTECODE=1)
+
+  add_test(NAME e2e.boot_prefix COMMAND ${Python3_EXECUTABLE} ${E2E_DIR}/harness.py boot ${E2E_TEMPLATE})
+  set_tests_properties(e2e.boot_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS e2e TIMEOUT 900)
+
+  file(GLOB e2e_tests CONFIGURE_DEPENDS "${E2E_DIR}/test_*.py")
+  foreach(t IN LISTS e2e_tests)
+    get_filename_component(stem "${t}" NAME_WE)
+    string(REGEX REPLACE "^test_" "" short "${stem}")
+    add_test(NAME e2e.${short} COMMAND ${Python3_EXECUTABLE} ${t} WORKING_DIRECTORY ${E2E_DIR})
+    set_tests_properties(e2e.${short} PROPERTIES
+      FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 900 ENVIRONMENT "${E2E_ENV}")
+  endforeach()
+endif()
