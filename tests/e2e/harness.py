@@ -331,7 +331,8 @@ class Session:
     def screenshot(self, name=None):
         self._shots += 1
         path = self.path(name or "shot-%03d.png" % self._shots)
-        subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8",
+        subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "-define", "png:compression-filter=0",
+                        "-define", "png:compression-level=1",
                         "png24:" + path], env=self.env, check=True, timeout=60,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return Image(path)
