@@ -1,6 +1,7 @@
 // An image in memory that implements the surface seam: the reference renderer
 // and the unit tests draw on it exactly what the window shows.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 #include "gfx/surface.h"
@@ -21,5 +22,8 @@ struct PixelCanvas {
 
 void InitCanvas(PixelCanvas* canvas, int width, int height, uint32_t colour = 0);
 Surface PixelSurface(PixelCanvas* canvas);
+// Converts a packed DIB (palette or 24/32-bit, either row order) into a
+// sheet; false if the DIB is malformed.
+bool PixelSheetFromDib(const uint8_t* dib, size_t size, PixelSheet* out);
 // Decodes the five built-in sheets and the button sheet; false if any fails.
 bool LoadPixelSheets(PixelSheet out[SheetCount]);
