@@ -1,0 +1,13 @@
+// The two widgets of a row that keep running state: the pitch history
+// (17 scrolling dot columns) and the attack meter with its held peak line.
+#pragma once
+#include <cstdint>
+#include "gfx/surface.h"
+#include "panels/caches.h"
+
+// `note` is the note index (0..95, 96 rest, 97 not in use), `pitch` the
+// clamped pitch position 0..6143. Must run before StepAttackMeter, which
+// updates SeenKeyOnCount.
+void StepPitchHistory(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec,
+                      int note, int pitch);
+void StepAttackMeter(const Surface& s, ChannelRowCache& c, const uint8_t* rec);

@@ -1,0 +1,214 @@
+#include "panels/rows.h"
+
+#include "gfx/glyphs.h"
+#include "link/channel_record.h"
+#include "link/work_area.h"
+#include "panels/layout.h"
+#include "panels/meter_history.h"
+
+const uint32_t KindColours[4] = {0x303030, 0x0000FF, 0xECA800, 0x009CEF};
+const uint32_t MaskedKindColours[4] = {0x303030, 0x00007F, 0x765400, 0x004E77};
+const uint32_t KeyBoxColours[3] = {0x303030, 0x5A5A5A, 0x808080};
+const char* const KindLabels[4] = {"\\\\\\", " FM", "SSG", "PCM"};
+const uint8_t KindTags[4] = {11, 13, 12, 14};
+const uint8_t NoteLetters[12] = {16, 16, 17, 17, 18, 19, 19, 20, 20, 14, 14, 15};
+const uint8_t NoteSharps[12] = {10, 11, 10, 11, 10, 10, 11, 10, 11, 10, 11, 10};
+
+namespace {
+
+constexpr int KeyBandY = 76;
+constexpr int DimmedStripX = 141;
+constexpr int OctaveWidth = 34, OctaveHeight = 17, OctavePitch = 35, Octaves = 8;
+constexpr int NoteRest = 96;
+constexpr int NoteUnused = 97;
+constexpr int NoPan = 256;
+constexpr int BarLines = 63;
+constexpr int BlankNumber = 1000;
+constexpr int BlankSigned = 65536;
+constexpr int DetuneLimit = 9999;
+constexpr int ChannelNoBlank = 100;
+constexpr int KnobNoPositionFrame = 9;  // bright ring without a dot
+constexpr uint32_t DarkGrey = 0x303030;
+constexpr uint32_t MidGrey = 0x808080;
+constexpr uint32_t DimGrey = 0x5A5A5A;
+constexpr uint32_t LightGrey = 0xC8C8C8;
+
+void CopyKeySprite(const Surface& s, int note, bool lit, int stripX, int stripY) {
+  const KeySpriteEntry& e = KeySpriteTable[note % 12];
+  SurfaceCopy(s, stripX + OctavePitch * (note / 12) + e.OffsetX, stripY, e.Width, e.Height,
+              lit ? e.LitX : e.NormalX, KeyBandY);
+}
+
+void DrawKindGroup(const Surface& s, const ChannelRowCache& c, int kind, int mask, int channelNo) {
+  const int k = kind % 4;
+  SurfaceFill(s, c.RowX, c.RowY, 2, 32, mask != 0 ? MaskedKindColours[k] : KindColours[k]);
+  DrawSmallText(s, KindLabels[k], c.RowX + 5, c.RowY + 6);
+  const int n = channelNo == 0 ? ChannelNoBlank : channelNo;
+  DrawSegmentNumber2(s, n, c.RowX + 29, c.RowY);
+  GlyphCode tag[3] = {11, 11, 11};
+  if (k != 0) {
+    tag[0] = KindTags[k];
+    // The tiny strip has digit cells only for 0..9; a number above 100
+    // would otherwise pick up the coloured squares.
+    tag[1] = static_cast<GlyphCode>(n / 10 <= 9 ? n / 10 : 10);
+    tag[2] = static_cast<GlyphCode>(n <= ChannelNoBlank ? n % 10 : 10);
+  }
+  DrawTinyGlyphs3(s, tag, c.MeterX + 1, c.MeterY + 85);
+}
+
+void DrawLevelBar(const Surface& s, ChannelRowCache& c, int level, bool sounding) {
+  if (level == c.BarLength) return;
+  const uint32_t colour = sounding ? MidGrey : DimGrey;
+  auto line = [&](int j, uint32_t col) { SurfaceFill(s, c.RowX + 73 + 2 * j, c.RowY, 1, 4, col); };
+  if (c.BarLength < level) {
+    line(c.BarTip, DarkGrey);
+    line(level, colour);
+    c.BarTip = level;
+    for (int j = 0; j < level; ++j) line(j, colour);
+  } else {
+    for (int j = level; j < c.BarLength; ++j) line(j, DarkGrey);
+  }
+  c.BarLength = level;
+}
+
+void DrawEffectGlyphs(const Surface& s, const ChannelRowCache& c, const uint8_t* rec, uint32_t flags) {
+  GlyphCode codes[6];
+  for (int slot = 0; slot < 4; ++slot) codes[slot] = EffectGlyph(RecordEffect(rec, slot));
+  codes[4] = (flags & 0x1000) ? 29 : (flags & 0x2000) ? 33 : 40;
+  codes[5] = 0;
+  DrawSmallGlyphs(s, codes, c.RowX + 250, c.RowY + 6);
+}
+
+void DrawNoteName(const Surface& s, const ChannelRowCache& c, int note) {
+  GlyphCode codes[5] = {10, 10, 10, 10, 0};
+  if (note < NoteRest) {
+    codes[0] = 13;
+    codes[1] = static_cast<GlyphCode>(note / 12 + 1);
+    codes[2] = NoteLetters[note % 12];
+    codes[3] = NoteSharps[note % 12];
+  } else if (note == NoteRest) {
+    codes[1] = 31;
+  }
+  DrawSmallGlyphs(s, codes, c.RowX + 76, c.RowY + 6);
+}
+
+}  // namespace
+
+void DrawKeyboardStrip(const Surface& s, bool inUse, int rowX, int rowY) {
+  const int sx = inUse ? StripSourceX : DimmedStripX;
+  for (int j = 0; j < Octaves; ++j)
+    SurfaceCopy(s, rowX + 5 + OctavePitch * j, rowY + 15, OctaveWidth, OctaveHeight, sx, KeyBandY);
+}
+
+void DrawKeyChange(const Surface& s, int oldNote, int newNote, int stripX, int stripY) {
+  if (oldNote >= 0 && oldNote < NoteRest) CopyKeySprite(s, oldNote, false, stripX, stripY);
+  if (newNote >= 0 && newNote < NoteRest) CopyKeySprite(s, newNote, true, stripX, stripY);
+}
+
+void UpdateStripState(const Surface& s, int, ChannelRowCache& c, const uint8_t* rec) {
+  const int32_t inUse = RecordInUse(rec) ? 1 : 0;
+  if (inUse == c.ShownInUse) return;
+  c.ShownInUse = inUse;
+  DrawKeyboardStrip(s, inUse != 0, c.RowX, c.RowY);
+  c.ShownNote = NoteRest;  // the fresh strip has no lit key to restore
+}
+
+void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec) {
+  const uint32_t flags = RecordChannelFlags(rec);
+  const bool inUse = (flags & ChannelInUse) != 0;
+  const int note = NoteIndex(rec);
+  const bool sounding = note < NoteRest;
+  const int kind = Snapshot.KindArray[channel];
+  const int channelNo = Snapshot.ChannelNoArray[channel];
+  const int mask = Snapshot.MaskArray[channel];
+  const int pitch = PitchPosition(rec);
+  const int pan = PanPosition(RecordPan(rec));
+
+  // 1. sounding count
+  if (sounding && kind % 4 != 0) ++SoundingCounts[kind % 4];
+
+  // 2, 3. kind group
+  if (kind != c.ShownKind || mask != c.ShownMask || channelNo != c.ShownChannelNo || c.ForceRedraw) {
+    c.ShownKind = kind;
+    c.ShownMask = mask;
+    c.ShownChannelNo = channelNo;
+    DrawKindGroup(s, c, kind, mask, channelNo);
+  }
+  c.ForceRedraw = 0;
+
+  // 4. key-on box
+  const int box = !inUse ? 0 : sounding ? 2 : 1;
+  if (box != c.KeyBoxState) {
+    SurfaceFill(s, c.RowX + 59, c.RowY, 13, 4, KeyBoxColours[box]);
+    c.KeyBoxState = box;
+  }
+
+  // 5. level bar
+  const int level = RecordBarLevel(rec) / 4;
+  DrawLevelBar(s, c, level < BarLines ? level : BarLines, sounding);
+
+  // 6-8. tone, volume, detune
+  const int tone = inUse ? RecordTone(rec) : BlankNumber;
+  if (tone != c.ShownTone) {
+    DrawSmallNumber3(s, tone, c.RowX + 123, c.RowY + 6);
+    c.ShownTone = tone;
+  }
+  const int volume = inUse ? RecordVolume(rec) : BlankNumber;
+  if (volume != c.ShownVolume) {
+    DrawSmallNumber3(s, volume, c.RowX + 164, c.RowY + 6);
+    c.ShownVolume = volume;
+  }
+  int detune = BlankSigned;
+  if (inUse) {
+    detune = RecordDetune(rec);
+    if (detune > DetuneLimit) detune = DetuneLimit;
+    if (detune < -DetuneLimit) detune = -DetuneLimit;
+  }
+  if (detune != c.ShownDetune) {
+    DrawSmallSignedNumber(s, detune, c.RowX + 205, c.RowY + 6);
+    c.ShownDetune = detune;
+  }
+
+  // 9. effect glyphs, redrawn only when the summary bits change
+  const int32_t summary = static_cast<int32_t>(flags & EffectSummaryMask);
+  if (summary != c.ShownEffectSummary) {
+    c.ShownEffectSummary = summary;
+    DrawEffectGlyphs(s, c, rec, flags);
+  }
+
+  // 10. pan marker
+  if (pan != c.ShownPanPos) {
+    SurfaceFill(s, c.RowX + 211, c.RowY + 2, 66, 2, DarkGrey);
+    if (pan != NoPan) SurfaceFill(s, c.RowX + 243 + pan, c.RowY + 2, 3, 2, LightGrey);
+    c.ShownPanPos = pan;
+  }
+
+  // 11. note name and lit key
+  if (note != c.ShownNote) {
+    DrawNoteName(s, c, note);
+    DrawKeyChange(s, c.ShownNote, note, c.RowX + 5, c.RowY + 15);
+    c.ShownNote = note;
+  }
+
+  // 12. pitch marker; the last two positions would run into the history
+  const int marker = sounding ? pitch / 22 : -1;
+  if (marker != c.PitchMarkerPos) {
+    if (c.PitchMarkerPos < 0) c.PitchMarkerPos = 0;
+    SurfaceFill(s, c.RowX + 5 + c.PitchMarkerPos, c.RowY + 12, 3, 2, DarkGrey);
+    if (marker >= 0 && marker <= 277)
+      SurfaceFill(s, c.RowX + 5 + marker, c.RowY + 12, 3, 2, PitchMarkerColour);
+    c.PitchMarkerPos = marker;
+  }
+
+  // 13, 14. history before meter: the history's key-on test needs the old count
+  StepPitchHistory(s, channel, c, rec, note, pitch);
+  StepAttackMeter(s, c, rec);
+
+  // 15. pan knob
+  int frame = 0;
+  if (inUse) frame = pan == NoPan ? KnobNoPositionFrame : pan / 8 + 4;
+  if (frame != c.KnobFrame) {
+    c.KnobFrame = frame;
+    SurfaceCopy(s, c.MeterX, c.MeterY + 65, 19, 18, 20 * frame + 1, 56);
+  }
+}

@@ -1,0 +1,25 @@
+// The channel rows: keyboard strip, kind group, numbers, effect glyphs, pan,
+// note name, pitch marker, then the history, the meter and the pan knob.
+#pragma once
+#include <cstdint>
+#include "gfx/surface.h"
+#include "panels/caches.h"
+
+extern const uint32_t KindColours[4];
+extern const uint32_t MaskedKindColours[4];
+extern const uint32_t KeyBoxColours[3];
+extern const char* const KindLabels[4];
+extern const uint8_t KindTags[4];
+extern const uint8_t NoteLetters[12];
+extern const uint8_t NoteSharps[12];
+
+// Redraws the keyboard strip when the channel's in-use bit changed.
+void UpdateStripState(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec);
+// Draws every widget of the row whose value changed, counts the channel as
+// sounding, and steps its pitch history and attack meter. Reads the kind,
+// channel number and mask of `channel` from the Snapshot.
+void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec);
+void DrawKeyboardStrip(const Surface& s, bool inUse, int rowX, int rowY);
+// Restores the key of `oldNote` and then lights the key of `newNote`
+// (values of 96 and above mean no key).
+void DrawKeyChange(const Surface& s, int oldNote, int newNote, int stripX, int stripY);

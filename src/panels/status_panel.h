@@ -1,0 +1,8 @@
+// The status panel: play time, clock count, tempo, loops, sounding counts,
+// animation, progress, loop lamp and the player's version.
+#pragma once
+#include <cstdint>
+#include "gfx/surface.h"
+
+// Expects LargeDigitsImage selected; leaves whichever sheet it selected last.
+void DrawStatusPanel(const Surface& s, int x0, int y0);
