@@ -1,7 +1,5 @@
 #include "link/work_area.h"
 
-WorkSnapshot Snapshot = [] {
-  WorkSnapshot s{};
-  s.Header[HdrTempo] = 120;  // shown until the first mapped tick
-  return s;
-}();
+// Constant-initialised, so it holds these values before any code runs.
+// Tempo is shown as 120 until the first mapped tick.
+WorkSnapshot Snapshot = {{0, 0, 0, 0, 0, 0, 120, 0}, {}, {}, {}, {}};

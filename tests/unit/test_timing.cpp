@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "engine/timing.h"
+
+namespace {
+
+class Timing : public ::testing::Test {
+ protected:
+  void TearDown() override { ApplySpeedModeValues(0); }
+};
+
+TEST_F(Timing, BothModes) {
+  const struct {
+    int32_t mode;
+    int32_t period, resolution, historyDivider, animationDelay;
+    int32_t steps[LevelDecayEntries + 1];
+  } modes[] = {
+      {0, 32, 4, 2, 1, {6, 5, 5, 4, 4, 3, 3, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+      {1, 16, 2, 4, 2, {12, 11, 10, 9, 8, 7, 6, 5, 5, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+      {-3, 16, 2, 4, 2, {12, 11, 10, 9, 8, 7, 6, 5, 5, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+  };
+  // High-speed first, so normal mode must rebuild every entry.
+  for (int order : {1, 0, 2, 0}) {
+    const auto& m = modes[order];
+    ApplySpeedModeValues(m.mode);
+    EXPECT_EQ(SpeedMode, m.mode);
+    EXPECT_EQ(TimerPeriod, m.period) << m.mode;
+    EXPECT_EQ(TimerResolution, m.resolution) << m.mode;
+    EXPECT_EQ(HistoryDivider, m.historyDivider) << m.mode;
+    EXPECT_EQ(AnimationDelay, m.animationDelay) << m.mode;
+    for (int l = 0; l <= LevelDecayEntries; ++l) EXPECT_EQ(LevelDecaySteps[l], m.steps[l]) << m.mode << " entry " << l;
+  }
+}
+
+}  // namespace
