@@ -14,6 +14,9 @@ struct ButtonEntry {
 };
 extern ButtonEntry Buttons[ButtonCount];
 extern int32_t HoverButton;
+// The ButtonImage device bitmap that PlaceButtons puts into every entry; set
+// by the platform layer once the bitmap is loaded (null on the host).
+extern void* ButtonSheetHandle;
 
 void PlaceButtons(int32_t units);
 int HitTestButton(int32_t x, int32_t y);
@@ -21,3 +24,24 @@ int HitTestButton(int32_t x, int32_t y);
 // ButtonImage sheet; the surface form serves the reference renderer.
 void DrawButtonOn(const Surface& s, int index, int state);
 void RedrawAllButtonsOn(const Surface& s);
+
+enum ButtonState { ButtonNormal = 0, ButtonHover = 1, ButtonPressed = 2 };
+enum CaptureChange { CaptureKeep = 0, CaptureTake = 1, CaptureRelease = 2 };
+
+// What one mouse event asks of the platform, in this order: the draws, the
+// capture change, then the posted command (0 for none). HoverButton is
+// already updated when these return.
+struct ButtonAction {
+  int DrawCount;
+  struct {
+    int Index, State;
+  } Draws[2];
+  int Capture;
+  int32_t PostCommand;
+};
+// Mouse move while no drag is under way.
+ButtonAction ButtonHoverAt(int32_t x, int32_t y);
+// Left press or left double-click.
+ButtonAction ButtonPressAt(int32_t x, int32_t y);
+// Left release that does not end a drag.
+ButtonAction ButtonReleaseAt(int32_t x, int32_t y);
