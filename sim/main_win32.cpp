@@ -1,0 +1,181 @@
+// keltra-sim.exe: a stand-in for the KELTRA player. It opens a hidden window
+// of class "KELTRA" answering the four copy-data requests and the short
+// commands, publishes the named work area "KELTRA_PUBLIC_WORK" under the mutex
+// "KELTRA_PUBLIC_WORK_MUTEX", and plays a built-in demo song or a MIDI file.
+//
+// Switches (for tests; all optional):
+//   --log FILE               log every request and short command, one flushed line each:
+//                              REQUEST code=<n> size=<BufferSize> pid=<ProcessId> result=<r>
+//                              DATA <hex of the bytes read, PlayFile and SetChannelMasks>
+//                              PLAYFILE path=<UTF-8 path>
+//                              PLAYFILE-FAILED reason=<text>
+//                              SHORT cmd=<command> arg=<argument> result=<r>
+//   --version MAJ.MIN.REV    version reply (default 7.9.a; REV a letter or a number)
+//   --refuse-layout          answer GetWorkLayout with 1 and write nothing
+//   --ack N                  answer every copy-data message with N (a malformed
+//                            request still gets a non-zero answer when N is 0)
+//   --no-mapping             create no work area
+//   --no-mutex               create no mutex (the area is written without one)
+//   --hold-mutex             take the mutex at start and never release it
+//   --short-mapping BYTES    a work area of only BYTES bytes; what does not fit is left out
+//   --records-offset N       answer GetWorkLayout with N; the records are placed there
+//                            when 352 <= N <= 1 MiB, else they stay at 512
+//   --exit-after MS          ExitProcess MS ms after start
+//   --no-window              create no window
+//   --scenario FILE          publish the scenario (sim/scenario.h) instead of a song
+//   --play FILE              start with this MIDI file instead of the demo song
+//   --stopped / --paused     initial transport of the song (default: playing)
+//   --reserve-only           a 64 KiB area made with SEC_RESERVE, only its first page committed
+//   --ready-file FILE        write one line once the window, area and mutex exist:
+//                              ready pid=<n> window=<0|1> mapping=<0|1> mutex=<0|1>
+// A bad switch or a failed start ends the program with exit code 2 and a line
+// "ERROR <text>" on stderr (and in the log when one was opened).
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/demo_song.h"
+#include "sim/requests.h"
+#include "sim/sim_win32.h"
+#include "sim/song_file.h"
+
+SimProcess Sim;
+
+namespace {
+
+FILE* LogFile = nullptr;
+constexpr uint32_t MaxPlacedOffset = 1u << 20;
+
+std::string Utf8(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string s(size_t(n - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+std::wstring Wide(const std::string& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring w(size_t(n - 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], n);
+  return w;
+}
+
+int Fail(const std::string& text) {
+  std::string line = "ERROR " + text + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), DWORD(line.size()), &written, nullptr);
+  if (LogFile) {
+    fputs(line.c_str(), LogFile);
+    fflush(LogFile);
+  }
+  return 2;
+}
+
+bool ReadTextFile(const std::string& path, std::string* text) {
+  FILE* f = _wfopen(Wide(path).c_str(), L"rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  fclose(f);
+  return true;
+}
+
+bool LoadStartSong(Sequence* seq, std::string* error) {
+  if (Sim.opts.playPath.empty()) {
+    *seq = BuildDemoSong();
+    return true;
+  }
+  std::string bytes;
+  if (!ReadTextFile(Sim.opts.playPath, &bytes)) {
+    *error = "cannot read " + Sim.opts.playPath;
+    return false;
+  }
+  std::vector<uint8_t> data(bytes.begin(), bytes.end());
+  if (!SequenceFromFile(data, seq, error)) {
+    *error = Sim.opts.playPath + ": " + *error;
+    return false;
+  }
+  return true;
+}
+
+void WriteReadyFile() {
+  std::wstring path = Wide(Sim.opts.readyPath), tmp = path + L".tmp";
+  FILE* f = _wfopen(tmp.c_str(), L"wb");
+  if (!f) return;
+  fprintf(f, "ready pid=%lu window=%d mapping=%d mutex=%d\n", GetCurrentProcessId(), Sim.window ? 1 : 0,
+          Sim.mapping ? 1 : 0, Sim.mutex ? 1 : 0);
+  fclose(f);
+  // Renamed into place so a waiting test never sees half a line.
+  MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace
+
+void LogLine(const std::string& line) {
+  if (!LogFile) return;
+  fputs(line.c_str(), LogFile);
+  fputc('\n', LogFile);
+  fflush(LogFile);
+}
+
+uint32_t MsSinceStart() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return uint32_t((now.QuadPart - Sim.start.QuadPart) * 1000 / Sim.frequency.QuadPart);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  QueryPerformanceFrequency(&Sim.frequency);
+  QueryPerformanceCounter(&Sim.start);
+  InitializeCriticalSection(&Sim.lock);
+
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 1; argv && i < argc; ++i) args.push_back(Utf8(argv[i]));
+  if (argv) LocalFree(argv);
+  std::string error;
+  if (!ParseSimOptions(args, &Sim.opts, &error)) return Fail(error);
+
+  if (!Sim.opts.logPath.empty()) {
+    LogFile = _wfopen(Wide(Sim.opts.logPath).c_str(), L"wb");
+    if (!LogFile) return Fail("cannot open the log " + Sim.opts.logPath);
+  }
+
+  uint32_t scenarioOffset = 0;
+  if (!Sim.opts.scenarioPath.empty()) {
+    std::string text;
+    if (!ReadTextFile(Sim.opts.scenarioPath, &text)) return Fail("cannot read " + Sim.opts.scenarioPath);
+    if (!ParseScenario(text, &Sim.scenario, &error)) return Fail(Sim.opts.scenarioPath + ": " + error);
+    Sim.scenarioMode = true;
+    scenarioOffset = Sim.scenario.recordsOffset;
+  } else {
+    Sequence seq;
+    if (!LoadStartSong(&seq, &error)) return Fail(error);
+    PlayerLoad(&Sim.player, seq, !Sim.opts.stopped);
+    if (Sim.opts.paused) PlayerCommand(&Sim.player, 4, 0);
+  }
+
+  auto placeable = [](uint32_t n) { return n >= SimArraysEnd && n <= MaxPlacedOffset; };
+  uint32_t asked = Sim.opts.recordsOffsetGiven ? Sim.opts.recordsOffset : scenarioOffset;
+  Sim.publishedOffset = placeable(asked) ? asked : SimRecordsOffset;
+  Sim.replyOffset = (Sim.opts.recordsOffsetGiven || scenarioOffset) ? asked : Sim.publishedOffset;
+
+  if (!CreateSharedArea(&error)) return Fail(error);
+  if (!Sim.opts.noWindow && !CreateSimWindow(instance)) return Fail("cannot create the window");
+  if (!StartPublisher()) return Fail("cannot start publishing");
+  if (!Sim.opts.readyPath.empty()) WriteReadyFile();
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}

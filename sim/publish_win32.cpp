@@ -1,0 +1,105 @@
+// The shared work area: the named mapping, its mutex, and the thread that
+// moves the song on and publishes it every few milliseconds.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <vector>
+
+#include "sim/sim_win32.h"
+#include "sim/work_image.h"
+
+namespace {
+
+constexpr DWORD PublishPeriodMs = 5;
+constexpr uint32_t ReserveSize = 64 * 1024;
+constexpr uint32_t CommitSize = 4096;
+
+void BuildArea(uint32_t now, uint8_t* area, uint32_t size) {
+  EnterCriticalSection(&Sim.lock);
+  if (Sim.scenarioMode) {
+    BuildScenarioArea(Sim.scenario, now, area, size, Sim.publishedOffset);
+    for (uint32_t i = 0; Sim.masksGiven && i < 64 && MaskArrayOffset + i < size; ++i)
+      area[MaskArrayOffset + i] = Sim.masks[i];
+  } else {
+    WorkImage img;
+    PlayerImage(Sim.player, &img);
+    WriteWorkArea(img, area, size, Sim.publishedOffset);
+  }
+  LeaveCriticalSection(&Sim.lock);
+}
+
+DWORD WINAPI PublisherThread(LPVOID) {
+  if (Sim.mutex && Sim.opts.holdMutex) WaitForSingleObject(Sim.mutex, INFINITE);  // and never let go
+  timeBeginPeriod(1);
+  std::vector<uint8_t> area(Sim.writable);
+  uint32_t last = MsSinceStart();
+  for (;;) {
+    uint32_t now = MsSinceStart();
+    if (Sim.opts.exitAfterMs && now >= Sim.opts.exitAfterMs) ExitProcess(0);  // vanish mid-run
+    EnterCriticalSection(&Sim.lock);
+    PlayerAdvance(&Sim.player, now - last);
+    LeaveCriticalSection(&Sim.lock);
+    last = now;
+    if (Sim.view) {
+      BuildArea(now, area.data(), uint32_t(area.size()));
+      DWORD w = Sim.mutex ? WaitForSingleObject(Sim.mutex, 100) : WAIT_OBJECT_0;
+      if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
+        memcpy(Sim.view, area.data(), area.size());
+        if (Sim.mutex) ReleaseMutex(Sim.mutex);
+      }
+    }
+    Sleep(PublishPeriodMs);
+  }
+}
+
+}  // namespace
+
+bool CreateSharedArea(std::string* error) {
+  if (!Sim.opts.noMutex) {
+    Sim.mutex = CreateMutexW(nullptr, FALSE, L"" KELTRA_WORK_MUTEX_NAME);
+    if (!Sim.mutex) {
+      *error = "cannot create the mutex";
+      return false;
+    }
+  }
+  if (Sim.opts.noMapping) return true;
+  uint32_t size = SimAreaSize(Sim.publishedOffset);
+  DWORD protect = PAGE_READWRITE;
+  if (Sim.opts.shortMapping) size = Sim.opts.shortMapping;
+  if (Sim.opts.reserveOnly) {
+    size = ReserveSize;
+    protect |= SEC_RESERVE;
+  }
+  Sim.mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, protect, 0, size, L"" KELTRA_WORK_NAME);
+  if (!Sim.mapping) {
+    *error = "cannot create the mapping (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    *error = "another player already publishes " KELTRA_WORK_NAME;
+    return false;
+  }
+  Sim.view = static_cast<uint8_t*>(MapViewOfFile(Sim.mapping, FILE_MAP_WRITE, 0, 0, 0));
+  if (!Sim.view) {
+    *error = "cannot map the work area";
+    return false;
+  }
+  Sim.writable = size;
+  if (Sim.opts.reserveOnly) {
+    // Only the first page gets memory; readers must not touch the rest.
+    if (!VirtualAlloc(Sim.view, CommitSize, MEM_COMMIT, PAGE_READWRITE)) {
+      *error = "cannot commit the first page";
+      return false;
+    }
+    Sim.writable = CommitSize;
+  }
+  return true;
+}
+
+bool StartPublisher() {
+  HANDLE t = CreateThread(nullptr, 0, PublisherThread, nullptr, 0, nullptr);
+  if (!t) return false;
+  SetThreadPriority(t, THREAD_PRIORITY_ABOVE_NORMAL);
+  CloseHandle(t);
+  return true;
+}
