@@ -21,6 +21,18 @@ extern uint32_t LayoutSecondWord;
 void BuildVersionText(uint32_t major, uint32_t minor, uint32_t revision, uint8_t out[12]);
 bool VersionAccepted(uint32_t major, uint32_t minor);
 
+constexpr uint32_t RequestFrameSize = 12;
+constexpr uint32_t VersionReplySize = 12;
+constexpr uint32_t WorkLayoutReplySize = 8;
+// The 12-byte RequestFrame {size, process id, buffer address}, little-endian.
+// False when the address does not fit the frame's 32 bits.
+bool BuildRequestFrame(uint32_t size, uint32_t processId, uintptr_t address, uint8_t out[12]);
+// The copy-data word of a short command: command low, argument high.
+uint32_t ShortCommandWord(uint16_t command, uint16_t argument);
+// Keep the reply's words (and build VersionText); true when the version is accepted.
+bool AcceptVersionReply(const uint8_t reply[12]);
+void AcceptWorkLayoutReply(const uint8_t reply[8]);
+
 // Platform part (command_channel_win32.cpp). Each looks the player's window
 // up afresh; true exactly when a window was found and it answered 0.
 bool SendRequest(uint32_t code, void* buffer, uint32_t size);

@@ -1,0 +1,76 @@
+#include "app/command_line.h"
+
+#include "app/shell_state.h"
+#include "engine/timing.h"
+#include "panels/layout.h"
+
+namespace {
+bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+int TokenizeCommandLine(const char* text, char** tokens, int capacity, char* buffer, int bufferSize) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  int count = 0;
+  int used = 0;
+  while (count < capacity && bufferSize - used >= 2) {
+    char* token = buffer + used;
+    int length = 0;
+    bool quoting = false;
+    bool cut = false;
+    for (;;) {
+      const unsigned char c = *p;
+      if (c == 0) break;  // left in place: every later read ends here too
+      if (c == '"') {
+        ++p;
+        if (quoting) break;  // a closing quote ends the token whatever follows
+        quoting = true;
+        continue;
+      }
+      if (!quoting && IsSeparator(c)) {
+        ++p;
+        if (length == 0) continue;
+        break;
+      }
+      if (used + length + 2 > bufferSize) {  // no room for it and the terminator
+        cut = true;
+        break;
+      }
+      token[length++] = static_cast<char>(c);
+      ++p;
+    }
+    token[length] = 0;
+    if (length == 0) break;
+    tokens[count++] = token;
+    used += length + 1;
+    if (cut) break;
+  }
+  return count;
+}
+
+StartOptions ReadStartOptions(const char* commandLine) {
+  char* tokens[CommandLineTokenCapacity];
+  char buffer[CommandLineBufferSize];
+  const int count = TokenizeCommandLine(commandLine, tokens, CommandLineTokenCapacity, buffer,
+                                        CommandLineBufferSize);
+  StartOptions options{0, false, false};
+  // Token 0 is the program's own path.
+  for (int i = 1; i < count; ++i) {
+    const char* t = tokens[i];
+    if (t[0] != '/' && t[0] != '-') continue;
+    switch (static_cast<unsigned char>(t[1]) | 0x20) {
+      case '3': options.Units = 3; break;
+      case '4': options.Units = 4; break;
+      case 'c': options.Alternate = true; break;
+      case 'h': options.HighSpeed = true; break;
+      default: break;
+    }
+  }
+  return options;
+}
+
+void ParseCommandLine(const char* commandLine) {
+  const StartOptions options = ReadStartOptions(commandLine);
+  if (options.Units != 0) UnitCount.store(options.Units);
+  if (options.Alternate) UseAlternateKeyboard(true);
+  if (options.HighSpeed) SpeedMode = 1;
+}

@@ -1,0 +1,22 @@
+// The start-up options: tokenizing the process's command line and applying
+// /3, /4, /c and /h.
+#pragma once
+#include <cstdint>
+
+constexpr int CommandLineTokenCapacity = 16;
+constexpr int CommandLineBufferSize = 260;
+
+// Splits `text` into at most `capacity` zero-ended tokens stored one after
+// another in `buffer`; `tokens` receives where each starts. Returns the count.
+int TokenizeCommandLine(const char* text, char** tokens, int capacity, char* buffer, int bufferSize);
+
+struct StartOptions {
+  int32_t Units;      // 0 when no unit option was given
+  bool Alternate;     // alternate keyboard colouring
+  bool HighSpeed;
+};
+// The options of a whole command line (program path first), in the order given.
+StartOptions ReadStartOptions(const char* commandLine);
+
+// ReadStartOptions, then applied to UnitCount, the keyboard colouring and SpeedMode.
+void ParseCommandLine(const char* commandLine);

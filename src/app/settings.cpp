@@ -1,0 +1,52 @@
+#include "app/settings.h"
+
+#include <cstdio>
+
+#include "app/shell_state.h"
+
+const char SettingsKeyPath[] = "Software\\Brinmoor\\ZORVANE\\Options";
+const char KeyboardUnitsName[] = "KeyboardUnits";
+const char PositionXStem[] = "DisplayPositionX";
+const char PositionYStem[] = "DisplayPositionY";
+
+namespace {
+constexpr int NameSize = 40;
+}
+
+void PositionValueName(const char* stem, int32_t units, char* out, int outSize) {
+  std::snprintf(out, static_cast<size_t>(outSize), "%s%d", stem, static_cast<int>(units));
+}
+
+bool ReadSettingDword(const SettingsStore& store, const char* name, int32_t* value) {
+  uint8_t data[4] = {0, 0, 0, 0};
+  uint32_t size = sizeof data;
+  if (!store.ReadValue(store.context, name, data, &size) || size != 4) return false;
+  *value = static_cast<int32_t>(static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                                static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24);
+  return true;
+}
+
+bool WriteSettingDword(const SettingsStore& store, const char* name, int32_t value) {
+  return store.WriteDword(store.context, name, static_cast<uint32_t>(value));
+}
+
+void LoadSettingsFrom(const SettingsStore& store) {
+  int32_t value;
+  if (ReadSettingDword(store, KeyboardUnitsName, &value) && value >= 1 && value <= 4) UnitCount.store(value);
+  const int32_t units = UnitCount.load();
+  char name[NameSize];
+  PositionValueName(PositionXStem, units, name, NameSize);
+  if (ReadSettingDword(store, name, &value)) DisplayPosition.x = value;
+  PositionValueName(PositionYStem, units, name, NameSize);
+  if (ReadSettingDword(store, name, &value)) DisplayPosition.y = value;
+}
+
+void SaveSettingsTo(const SettingsStore& store) {
+  const int32_t units = UnitCount.load();
+  WriteSettingDword(store, KeyboardUnitsName, units);
+  char name[NameSize];
+  PositionValueName(PositionXStem, units, name, NameSize);
+  WriteSettingDword(store, name, DisplayPosition.x);
+  PositionValueName(PositionYStem, units, name, NameSize);
+  WriteSettingDword(store, name, DisplayPosition.y);
+}

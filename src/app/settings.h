@@ -1,0 +1,33 @@
+// The per-user settings: unit count and window position per unit count.
+#pragma once
+#include <cstdint>
+
+extern const char SettingsKeyPath[];  // under HKEY_CURRENT_USER
+extern const char KeyboardUnitsName[];
+extern const char PositionXStem[];
+extern const char PositionYStem[];
+
+// Where the values live; the registry on Win32, memory in tests.
+struct SettingsStore {
+  void* context;
+  // Copies the named value into `data` (room for *size bytes). True when the
+  // whole value fit; *size then holds its length.
+  bool (*ReadValue)(void* context, const char* name, uint8_t* data, uint32_t* size);
+  // Stores a 32-bit number under `name`.
+  bool (*WriteDword)(void* context, const char* name, uint32_t value);
+};
+
+// "%s%d" of stem and unit count, e.g. DisplayPositionX2.
+void PositionValueName(const char* stem, int32_t units, char* out, int outSize);
+
+// Present only when the store holds exactly 4 bytes, read as little-endian.
+bool ReadSettingDword(const SettingsStore& store, const char* name, int32_t* value);
+bool WriteSettingDword(const SettingsStore& store, const char* name, int32_t value);
+
+// UnitCount (only 1..4 accepted) and DisplayPosition for the count in force.
+void LoadSettingsFrom(const SettingsStore& store);
+void SaveSettingsTo(const SettingsStore& store);
+
+// The registry store (settings_win32.cpp).
+void LoadSettings();
+void SaveSettings();

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/shell_state.h"
+#include "engine/timing.h"
+#include "panels/layout.h"
+
+namespace {
+
+std::vector<std::string> Tokenize(const std::string& text, int capacity = CommandLineTokenCapacity,
+                                  int bufferSize = CommandLineBufferSize) {
+  // Heap buffers of the exact size, so a write past either end is caught.
+  std::vector<char*> tokens(static_cast<size_t>(capacity));
+  std::vector<char> buffer(static_cast<size_t>(bufferSize));
+  const int count = TokenizeCommandLine(text.c_str(), tokens.data(), capacity, buffer.data(), bufferSize);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    EXPECT_GE(tokens[i], buffer.data());
+    EXPECT_LT(tokens[i], buffer.data() + bufferSize);
+    out.emplace_back(tokens[i]);
+  }
+  return out;
+}
+
+std::string Repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+std::string ManyArguments(int n, const std::string& last) {
+  std::string s = "p";
+  for (int i = 1; i < n; ++i) s += " a" + std::to_string(i);
+  return s + " " + last;
+}
+
+struct TokenCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> expected;
+};
+
+TEST(TokenizeCommandLine, SplitsByTheTable) {
+  const std::string a255 = Repeat('a', 255), a256 = Repeat('a', 256), a257 = Repeat('a', 257);
+  const std::vector<TokenCase> cases = {
+      {"empty text", "", {}},
+      {"only separators", " \t  ", {}},
+      {"program path only", "zorvane.exe", {"zorvane.exe"}},
+      {"spaces and tabs separate", "  p \t a\t\tb  ", {"p", "a", "b"}},
+      {"quoted path keeps its spaces", "\"C:\\Program Files\\z.exe\" /3", {"C:\\Program Files\\z.exe", "/3"}},
+      {"backslash is ordinary", "p a\\\"b c\"", {"p", "a\\b c"}},
+      {"closing quote ends the token at once", "p \"a b\"c", {"p", "a b", "c"}},
+      {"quote mid-token keeps what came before", "p ab\"c d\"e", {"p", "abc d", "e"}},
+      {"leading blanks inside quotes are kept", "p \" x\"", {"p", " x"}},
+      {"unterminated quote runs to the end", "p \"a b", {"p", "a b"}},
+      {"empty quoted argument ends the split", "p x \"\" /4", {"p", "x"}},
+      {"empty quotes glued to a token", "p ab\"\"c", {"p", "ab", "c"}},
+      {"empty quotes right after a closed token", "p \"a\"\"\" b", {"p", "a"}},
+      {"high bytes are ordinary", "p \xE9\xFF", {"p", "\xE9\xFF"}},
+      {"buffer filled exactly, no room for more", "p " + a257 + " b", {"p", a257}},
+      {"one byte left is not enough for a token", "p " + a256 + " b", {"p", a256}},
+      {"two bytes left hold one more character", "p " + a255 + " b", {"p", a255, "b"}},
+      {"last token cut, nothing read after it", "p " + a255 + " bc d", {"p", a255, "b"}},
+      {"long token cut at the buffer's end", "p " + Repeat('a', 300) + " b", {"p", a257}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Tokenize(c.text), c.expected) << c.name;
+}
+
+TEST(TokenizeCommandLine, StopsAfterTheListCapacity) {
+  std::vector<std::string> sixteen = {"p"};
+  for (int i = 1; i < 16; ++i) sixteen.push_back("a" + std::to_string(i));
+  EXPECT_EQ(Tokenize(ManyArguments(16, "x")), sixteen);
+  EXPECT_EQ(Tokenize("a b c d", 2), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(TokenizeCommandLine, ATinyBufferHoldsNothingOrOneCharacter) {
+  EXPECT_TRUE(Tokenize("abc", CommandLineTokenCapacity, 1).empty());
+  EXPECT_EQ(Tokenize("abc d", CommandLineTokenCapacity, 2), (std::vector<std::string>{"a"}));
+}
+
+struct OptionCase {
+  std::string line;
+  int32_t units;
+  bool alternate, highSpeed;
+};
+
+TEST(ReadStartOptions, AppliesTheFourOptionsInOrder) {
+  const std::vector<OptionCase> cases = {
+      {"p", 0, false, false},
+      {"/4", 0, false, false},  // the program path is never an option
+      {"p /3", 3, false, false},
+      {"p -4", 4, false, false},
+      {"p /3 /4", 4, false, false},
+      {"p /4 /3", 3, false, false},
+      {"p /34", 3, false, false},  // only the second character counts
+      {"p /c", 0, true, false},
+      {"p -C", 0, true, false},
+      {"p /H", 0, false, true},
+      {"p -h", 0, false, true},
+      {"p -help", 0, false, true},
+      {"p /5 /x / - 3 h c", 0, false, false},
+      {"p \"/4\"", 4, false, false},  // quotes are dropped before the test
+      {"p x \"\" /4", 0, false, false},
+      {"p /h /c /3", 3, true, true},
+      {ManyArguments(15, "/4"), 4, false, false},  // the 15th argument is seen
+      {ManyArguments(16, "/4"), 0, false, false},  // the 16th is not
+  };
+  for (const auto& c : cases) {
+    const StartOptions o = ReadStartOptions(c.line.c_str());
+    EXPECT_EQ(o.Units, c.units) << c.line;
+    EXPECT_EQ(o.Alternate, c.alternate) << c.line;
+    EXPECT_EQ(o.HighSpeed, c.highSpeed) << c.line;
+  }
+}
+
+// ParseCommandLine writes process-wide state; put it back for the other tests.
+class ParseCommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    units_ = UnitCount.load();
+    speed_ = SpeedMode;
+    strip_ = StripSourceX;
+    marker_ = PitchMarkerColour;
+    for (int i = 0; i < 12; ++i) keys_[i] = KeySpriteTable[i];
+    UnitCount.store(2);
+    SpeedMode = 0;
+  }
+  void TearDown() override {
+    UnitCount.store(units_);
+    SpeedMode = speed_;
+    StripSourceX = strip_;
+    PitchMarkerColour = marker_;
+    for (int i = 0; i < 12; ++i) KeySpriteTable[i] = keys_[i];
+  }
+  int32_t units_, speed_, strip_;
+  uint32_t marker_;
+  KeySpriteEntry keys_[12];
+};
+
+TEST_F(ParseCommandLineTest, NoArgumentsChangeNothing) {
+  ParseCommandLine("\"C:\\z\\zorvane.exe\"");
+  EXPECT_EQ(UnitCount.load(), 2);
+  EXPECT_EQ(SpeedMode, 0);
+  EXPECT_EQ(StripSourceX, strip_);
+}
+
+TEST_F(ParseCommandLineTest, SetsUnitsSpeedAndColouring) {
+  ParseCommandLine("zorvane.exe /4 -H /c");
+  EXPECT_EQ(UnitCount.load(), 4);
+  EXPECT_NE(SpeedMode, 0);
+  EXPECT_NE(StripSourceX, strip_);
+}
+
+}  // namespace

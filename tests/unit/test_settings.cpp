@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/shell_state.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Dword(int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+          static_cast<uint8_t>(u >> 24)};
+}
+
+// A registry key in memory: raw bytes per name, as a query would see them.
+struct MemoryStore {
+  std::map<std::string, Bytes> values;
+  std::vector<std::string> written;
+
+  static bool Read(void* context, const char* name, uint8_t* data, uint32_t* size) {
+    auto& self = *static_cast<MemoryStore*>(context);
+    auto it = self.values.find(name);
+    if (it == self.values.end() || it->second.size() > *size) return false;
+    if (!it->second.empty()) std::memcpy(data, it->second.data(), it->second.size());
+    *size = static_cast<uint32_t>(it->second.size());
+    return true;
+  }
+  static bool Write(void* context, const char* name, uint32_t value) {
+    auto& self = *static_cast<MemoryStore*>(context);
+    self.values[name] = Dword(static_cast<int32_t>(value));
+    self.written.push_back(name);
+    return true;
+  }
+  SettingsStore Store() { return SettingsStore{this, Read, Write}; }
+};
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    units_ = UnitCount.load();
+    position_ = DisplayPosition;
+    UnitCount.store(2);
+    DisplayPosition = {16, 16};
+  }
+  void TearDown() override {
+    UnitCount.store(units_);
+    DisplayPosition = position_;
+  }
+  MemoryStore memory;
+  int32_t units_;
+  Point32 position_;
+};
+
+TEST(PositionValueName, AppendsTheUnitCount) {
+  char name[40];
+  PositionValueName(PositionXStem, 2, name, sizeof name);
+  EXPECT_STREQ(name, "DisplayPositionX2");
+  PositionValueName(PositionYStem, 4, name, sizeof name);
+  EXPECT_STREQ(name, "DisplayPositionY4");
+}
+
+TEST_F(SettingsTest, ValueIsPresentOnlyWithExactlyFourBytes) {
+  struct Case {
+    Bytes stored;
+    bool present;
+    int32_t value;
+  };
+  const std::vector<Case> cases = {
+      {Dword(3), true, 3},
+      {Dword(-40), true, -40},
+      {{0x78, 0x56, 0x34, 0x12}, true, 0x12345678},  // little-endian whatever the type
+      {{'a', 'b', 'c', 0}, true, 0x00636261},         // a 3-letter text is 4 bytes
+      {{}, false, 0},
+      {{1, 0}, false, 0},
+      {{'a', 'b', 'c', 'd', 0}, false, 0},
+      {{1, 0, 0, 0, 0, 0, 0, 0}, false, 0},
+  };
+  for (const auto& c : cases) {
+    memory.values["V"] = c.stored;
+    int32_t value = 0;
+    EXPECT_EQ(ReadSettingDword(memory.Store(), "V", &value), c.present) << c.stored.size() << " bytes";
+    if (c.present) EXPECT_EQ(value, c.value);
+  }
+  int32_t value = 0;
+  EXPECT_FALSE(ReadSettingDword(memory.Store(), "Missing", &value));
+}
+
+TEST_F(SettingsTest, LoadTakesValidValuesOnly) {
+  struct Case {
+    const char* name;
+    int32_t commandLineUnits;
+    std::map<std::string, Bytes> stored;
+    int32_t units;
+    Point32 position;
+  };
+  const std::vector<Case> cases = {
+      {"no key at all", 2, {}, 2, {16, 16}},
+      {"stored count wins over the command line", 4, {{"KeyboardUnits", Dword(2)}}, 2, {16, 16}},
+      {"zero is ignored", 2, {{"KeyboardUnits", Dword(0)}}, 2, {16, 16}},
+      {"five is ignored, positions for the command-line count",
+       3,
+       {{"KeyboardUnits", Dword(5)}, {"DisplayPositionX3", Dword(40)}, {"DisplayPositionY3", Dword(50)},
+        {"DisplayPositionX2", Dword(1)}},
+       3,
+       {40, 50}},
+      {"positions read for the stored count",
+       2,
+       {{"KeyboardUnits", Dword(4)}, {"DisplayPositionX4", Dword(-300)}, {"DisplayPositionY4", Dword(5000)},
+        {"DisplayPositionX2", Dword(7)}, {"DisplayPositionY2", Dword(8)}},
+       4,
+       {-300, 5000}},
+      {"one coordinate alone", 1, {{"DisplayPositionY1", Dword(-1)}}, 1, {16, -1}},
+      {"wrong sizes count as absent",
+       2,
+       {{"KeyboardUnits", {1, 0}}, {"DisplayPositionX2", {'t', 'e', 'x', 't', 0}},
+        {"DisplayPositionY2", Dword(99)}},
+       2,
+       {16, 99}},
+  };
+  for (const auto& c : cases) {
+    UnitCount.store(c.commandLineUnits);
+    DisplayPosition = {16, 16};
+    memory.values = c.stored;
+    LoadSettingsFrom(memory.Store());
+    EXPECT_EQ(UnitCount.load(), c.units) << c.name;
+    EXPECT_EQ(DisplayPosition.x, c.position.x) << c.name;
+    EXPECT_EQ(DisplayPosition.y, c.position.y) << c.name;
+    EXPECT_TRUE(memory.written.empty()) << c.name;
+  }
+}
+
+TEST_F(SettingsTest, SaveWritesOnlyTheThreeValuesInForce) {
+  memory.values = {{"DisplayPositionX2", Dword(100)}, {"DisplayPositionY2", Dword(200)}};
+  UnitCount.store(3);
+  DisplayPosition = {-20, 30};
+  SaveSettingsTo(memory.Store());
+  EXPECT_EQ(memory.written, (std::vector<std::string>{"KeyboardUnits", "DisplayPositionX3", "DisplayPositionY3"}));
+  EXPECT_EQ(memory.values["KeyboardUnits"], Dword(3));
+  EXPECT_EQ(memory.values["DisplayPositionX3"], Dword(-20));
+  EXPECT_EQ(memory.values["DisplayPositionY3"], Dword(30));
+  EXPECT_EQ(memory.values["DisplayPositionX2"], Dword(100));
+  EXPECT_EQ(memory.values["DisplayPositionY2"], Dword(200));
+}
+
+TEST_F(SettingsTest, SavedValuesLoadBack) {
+  UnitCount.store(1);
+  DisplayPosition = {-5000, 123456};
+  SaveSettingsTo(memory.Store());
+  UnitCount.store(2);
+  DisplayPosition = {16, 16};
+  LoadSettingsFrom(memory.Store());
+  EXPECT_EQ(UnitCount.load(), 1);
+  EXPECT_EQ(DisplayPosition.x, -5000);
+  EXPECT_EQ(DisplayPosition.y, 123456);
+}
+
+}  // namespace
