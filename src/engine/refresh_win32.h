@@ -18,7 +18,7 @@ void StartRefreshTimer();
 void StopRefreshTimer();
 
 // Display thread.
-extern HANDLE RefreshEvent;  // "ZORVANE_LVMT", auto-reset
+extern std::atomic<HANDLE> RefreshEvent;  // "ZORVANE_LVMT", auto-reset; read by timer ticks
 extern HWND DisplayWindow;
 extern std::atomic<int32_t> DisplayRunFlag;
 extern std::atomic<int32_t> DisplayThreadActive;

@@ -67,5 +67,5 @@ void CALLBACK SnapshotTick(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) 
   if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
   if (mutex != nullptr) CloseHandle(mutex);
 
-  if (timerId == RefreshTimerId.load() && DisplayThreadActive.load() != 0) SetEvent(RefreshEvent);
+  if (timerId == RefreshTimerId.load() && DisplayThreadActive.load() != 0) SetEvent(RefreshEvent.load());
 }

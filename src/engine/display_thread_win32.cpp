@@ -1,0 +1,89 @@
+#include <windows.h>
+
+#include "engine/frame.h"
+#include "engine/refresh_win32.h"
+#include "engine/timing.h"
+#include "gfx/gdi_surface_win32.h"
+#include "panels/layout.h"
+
+std::atomic<int32_t> StartupGate{0};
+std::atomic<HANDLE> RefreshEvent{nullptr};
+HWND DisplayWindow = nullptr;
+std::atomic<int32_t> DisplayRunFlag{1};
+std::atomic<int32_t> DisplayThreadActive{0};
+
+namespace {
+
+HANDLE DisplayThread = nullptr;
+constexpr DWORD StopWaitMs = 100;
+
+// One frame straight onto the window; the memory DC only holds the sheet
+// the copies come from.
+void DrawOneFrame() {
+  HDC window = GetDC(DisplayWindow);
+  if (window == nullptr) return;
+  GdiSurface gdi;
+  if (OpenGdiSurface(&gdi, window)) {
+    const Surface surface = GdiSurfaceOf(&gdi);
+    SurfaceSelect(surface, SheetSmallGlyphs);
+    DrawFrame(surface);
+    CloseGdiSurface(&gdi);
+  }
+  ReleaseDC(DisplayWindow, window);
+}
+
+}  // namespace
+
+DWORD WINAPI DisplayThreadMain(LPVOID) {
+  ApplySpeedMode(SpeedMode);
+
+  HDC dc = GetDC(DisplayWindow);
+  ResetDisplayCaches();
+  if (dc != nullptr) ReleaseDC(DisplayWindow, dc);
+
+  for (;;) {
+    WaitForSingleObject(RefreshEvent.load(), INFINITE);
+    if (DisplayRunFlag.load() == 0) return 0;
+    if (StartupGate.load() == 0) continue;
+    DrawOneFrame();
+  }
+}
+
+bool StartDisplayThread(HWND window) {
+  if (DisplayThread != nullptr) StopDisplayThread();
+  DisplayWindow = window;
+  DisplayRunFlag.store(1);
+  RefreshEvent.store(CreateEventA(nullptr, FALSE, FALSE, "ZORVANE_LVMT"));
+  if (RefreshEvent.load() == nullptr) return false;
+  DisplayThread = CreateThread(nullptr, 0, DisplayThreadMain, nullptr, 0, nullptr);
+  if (DisplayThread == nullptr) return false;
+  SetDisplayThreadPriority(4);
+  DisplayThreadActive.store(1);
+  return true;
+}
+
+void StopDisplayThread() {
+  if (DisplayThread == nullptr) return;
+  DisplayRunFlag.store(0);
+  SetEvent(RefreshEvent.load());
+  if (WaitForSingleObject(DisplayThread, StopWaitMs) != WAIT_OBJECT_0) TerminateThread(DisplayThread, 0);
+  // Cleared before the event is closed, so later ticks no longer signal it.
+  DisplayThreadActive.store(0);
+  CloseHandle(RefreshEvent.exchange(nullptr));
+  CloseHandle(DisplayThread);
+  DisplayThread = nullptr;
+}
+
+bool SetDisplayThreadPriority(int level) {
+  if (DisplayThread == nullptr) return true;
+  int priority;
+  switch (level) {
+    case 1: priority = THREAD_PRIORITY_LOWEST; break;
+    case 2: priority = THREAD_PRIORITY_BELOW_NORMAL; break;
+    case 3: priority = THREAD_PRIORITY_NORMAL; break;
+    case 4: priority = THREAD_PRIORITY_ABOVE_NORMAL; break;
+    case 5: priority = THREAD_PRIORITY_HIGHEST; break;
+    default: priority = THREAD_PRIORITY_IDLE; break;
+  }
+  return SetThreadPriority(DisplayThread, priority) != 0;
+}
