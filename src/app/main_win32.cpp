@@ -1,0 +1,85 @@
+// Start-up and shutdown of zorvane.exe, in their fixed order.
+#include <windows.h>
+
+#include "app/command_line.h"
+#include "app/settings.h"
+#include "app/shell_state.h"
+#include "app/shell_win32.h"
+#include "engine/refresh_win32.h"
+#include "gfx/images_win32.h"
+#include "link/command_channel.h"
+#include "link/snapshot_win32.h"
+#include "panels/layout.h"
+
+HINSTANCE Instance = nullptr;
+HWND MainWindow = nullptr;
+int32_t WindowWidth = WindowWidthFor(2);
+
+namespace {
+
+const char ClassName[] = "ZORVANE";
+constexpr int IconResource = 114;
+
+// Shown as UTF-16 so the Japanese text reads right on every system code page.
+const wchar_t BootErrorTitle[] = L"ZORVANE - boot error";
+const wchar_t PlayerMissingText[] = L"起動中のKELTRAが見つからないか、またはバージョンが合いません。";
+const wchar_t PlayerInfoText[] = L"KELTRAの情報が取得できません。起動を中止します。";
+const wchar_t SharedMemoryText[] = L"KELTRAの共有メモリが開けません。起動を中止します。";
+
+int BootError(const wchar_t* text) {
+  MessageBoxW(nullptr, text, BootErrorTitle, MB_OK | MB_ICONWARNING);
+  return 0;
+}
+
+bool RegisterMainClass(HINSTANCE instance) {
+  WNDCLASSA wc = {};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IconResource));
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hbrBackground = CreateSolidBrush(0);
+  wc.lpszClassName = ClassName;
+  return RegisterClassA(&wc) != 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  ParseCommandLine(GetCommandLineA());
+  if (FindWindowA(ClassName, nullptr) != nullptr) return 0;
+  if (!RegisterMainClass(instance)) return 0;
+  Instance = instance;
+  LoadSettings();
+  LoadButtonImage();
+  LayoutUnits();
+  if (!QueryVersion()) return BootError(PlayerMissingText);
+  if (!QueryWorkLayout()) return BootError(PlayerInfoText);
+  if (!OpenWorkArea()) return BootError(SharedMemoryText);
+
+  WindowWidth = WindowWidthFor(UnitCount.load());
+  MainWindow = CreateWindowExA(WS_EX_ACCEPTFILES, ClassName, ClassName, WS_POPUP, 0, 0, WindowWidth,
+                               WindowHeight, nullptr, nullptr, instance, nullptr);
+  if (MainWindow == nullptr) return 0;  // nothing to show without the window
+  SetWindowLongA(MainWindow, GWL_STYLE, GetWindowLongA(MainWindow, GWL_STYLE) | WS_SYSMENU);
+  LoadAllImages(MainWindow);
+  // Used as stored, even off the screen.
+  SetWindowPos(MainWindow, HWND_TOP, DisplayPosition.x, DisplayPosition.y, 0, 0, SWP_NOSIZE);
+  ShowWindow(MainWindow, showCommand);
+  if (!StartDisplayThread(MainWindow)) return 0;
+  StartupGate.store(1);
+
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (IsDialogMessageA(MainWindow, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+
+  // Timer before thread, both before the mapping: no tick may touch a closed handle.
+  StopRefreshTimer();
+  StopDisplayThread();
+  SaveSettings();
+  CloseWorkArea();
+  return static_cast<int>(message.wParam);
+}
