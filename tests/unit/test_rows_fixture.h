@@ -1,0 +1,120 @@
+// Shared set-up of the display tests: synthetic sheets whose every pixel
+// names its own sheet and source position, a canvas the size of the widest
+// window, and a clean slate of the display's process-wide state.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "app/shell_state.h"
+#include "engine/frame.h"
+#include "engine/timing.h"
+#include "gfx/pixel_surface.h"
+#include "link/channel_record.h"
+#include "link/work_area.h"
+#include "panels/caches.h"
+#include "panels/layout.h"
+
+namespace panels_test {
+
+constexpr uint32_t Untouched = 0x123456;  // canvas colour no widget draws
+
+// Colour of sheet pixel (x, y): the sheet in bits 20..23, y in 9..19, x in 0..8.
+inline uint32_t Src(int sheet, int x, int y) {
+  return (uint32_t(8 + sheet) << 20) | (uint32_t(y) << 9) | uint32_t(x);
+}
+inline uint32_t SmallCellColour(int code, int dx = 0, int dy = 0) { return Src(SheetSmallGlyphs, 7 * code + 1 + dx, 1 + dy); }
+inline uint32_t TinyCellColour(int code, int dx = 0, int dy = 0) { return Src(SheetSmallGlyphs, 7 * code + 1 + dx, 33 + dy); }
+inline uint32_t SegmentCellColour(int code) { return Src(SheetSmallGlyphs, 8 * code + 1, 41); }
+
+inline const PixelSheet* SyntheticSheets() {
+  static PixelSheet sheets[SheetCount];
+  static bool made = false;
+  if (!made) {
+    const int sizes[SheetCount][2] = {{342, 700}, {232, 700}, {44, 798}, {192, 17}, {320, 94}, {352, 48}};
+    for (int s = 0; s < SheetCount; ++s) {
+      sheets[s].width = sizes[s][0];
+      sheets[s].height = sizes[s][1];
+      sheets[s].pixels.resize(size_t(sizes[s][0]) * sizes[s][1]);
+      for (int y = 0; y < sizes[s][1]; ++y)
+        for (int x = 0; x < sizes[s][0]; ++x) sheets[s].pixels[size_t(y) * sizes[s][0] + x] = Src(s, x, y);
+    }
+    made = true;
+  }
+  return sheets;
+}
+
+// Record field offsets in the player's 48-byte record.
+enum RecordField { FFlags = 0, FPitch = 8, FDetune = 10, FBar = 18, FKeyOn = 20, FNote = 21, FTone = 22,
+                   FVolume = 23, FPan = 24, FEffect1 = 32 };
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  PixelCanvas canvas;
+  Surface surface{};
+
+  void SetUp() override {
+    std::memcpy(savedSprites.data(), KeySpriteTable, sizeof KeySpriteTable);
+    savedStripX = StripSourceX;
+    savedMarker = PitchMarkerColour;
+    std::memset(RowCaches, 0, sizeof RowCaches);
+    std::memset(&PanelCache, 0, sizeof PanelCache);
+    std::memset(&Snapshot, 0, sizeof Snapshot);
+    std::memset(SoundingCounts, 0, sizeof SoundingCounts);
+    AnimationFrame = 0;
+    AnimationCountdown = 1;
+    PendingAnimationFrame = -1;
+    FrameCounter = 0;
+    ApplySpeedModeValues(0);
+    SetUnits(1);
+    InitCanvas(&canvas, WindowWidthFor(4), WindowHeight, Untouched);
+    const PixelSheet* sheets = SyntheticSheets();
+    for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
+    surface = PixelSurface(&canvas);
+  }
+  void TearDown() override {
+    std::memcpy(KeySpriteTable, savedSprites.data(), sizeof KeySpriteTable);
+    StripSourceX = savedStripX;
+    PitchMarkerColour = savedMarker;
+    ApplySpeedModeValues(0);
+    SetUnits(2);
+  }
+
+  void SetUnits(int units) {
+    UnitCount.store(units);
+    LayoutUnits();
+  }
+  uint32_t At(int x, int y) const { return canvas.pixels[size_t(y) * canvas.width + x]; }
+  void Clear() {
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), Untouched);
+    ResetCounts();
+  }
+  void ResetCounts() { canvas.selects = canvas.copies = canvas.fills = canvas.pixelsSet = 0; }
+  uint32_t Draws() const { return canvas.copies + canvas.fills + canvas.pixelsSet; }
+
+  static uint8_t* Rec(int slot) { return Snapshot.Records + ChannelRecordSize * slot; }
+  static void Set8(int slot, int field, uint8_t v) { Rec(slot)[field] = v; }
+  static void Set16(int slot, int field, int v) {
+    Rec(slot)[field] = uint8_t(v & 0xFF);
+    Rec(slot)[field + 1] = uint8_t((v >> 8) & 0xFF);
+  }
+  static void SetFlags(int slot, uint32_t v) {
+    for (int b = 0; b < 4; ++b) Rec(slot)[FFlags + b] = uint8_t(v >> (8 * b));
+  }
+  // An in-use channel sounding `note` at a pitch that matches it.
+  static void Sound(int slot, int note) {
+    SetFlags(slot, ChannelInUse);
+    Set8(slot, FNote, uint8_t(note));
+    Set16(slot, FPitch, 64 + 64 * (note < 96 ? note : 0));
+  }
+
+ private:
+  std::array<KeySpriteEntry, 12> savedSprites;
+  int32_t savedStripX = 0;
+  uint32_t savedMarker = 0;
+};
+
+}  // namespace panels_test
