@@ -1,0 +1,21 @@
+// The surface seam on GDI: draws straight onto a window's device context,
+// copying from sheets selected into one memory device context.
+#pragma once
+#include <windows.h>
+
+#include "gfx/surface.h"
+
+struct GdiSurface {
+  HDC window;          // the target, owned by the caller
+  HDC memory;          // holds the selected sheet
+  HGDIOBJ firstBitmap; // the memory DC's own bitmap, put back before it goes
+};
+
+// Makes the memory DC for `windowDc`; false if it cannot be made.
+bool OpenGdiSurface(GdiSurface* g, HDC windowDc);
+Surface GdiSurfaceOf(GdiSurface* g);
+// Puts the memory DC's first bitmap back, freeing the selected sheet for
+// other device contexts.
+void RestoreFirstBitmap(GdiSurface* g);
+// Restores the first bitmap and deletes the memory DC; the window DC stays.
+void CloseGdiSurface(GdiSurface* g);

@@ -1,0 +1,107 @@
+#include "gfx/images_win32.h"
+
+#include "gfx/decoder.h"
+#include "gfx/dib.h"
+#include "gfx/sheets.h"
+#include "gfx/surface.h"
+
+BitmapAsset UnitPanelImage;
+BitmapAsset StatusPanelImage;
+BitmapAsset AnimationImage;
+HBITMAP LargeDigitsImage;
+HBITMAP SmallGlyphsImage;
+HBITMAP ButtonImage;
+
+namespace {
+
+constexpr int ButtonImageResource = 106;
+
+// A device bitmap compatible with `dc` holding the rows of a packed DIB.
+// The bitmap is not selected anywhere while its bits are set, as SetDIBits
+// requires.
+HBITMAP BitmapFromDib(HDC dc, const uint8_t* dib, const DibInfo& info) {
+  int rows = info.height < 0 ? -info.height : info.height;
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, info.width, rows);
+  if (!bitmap) return nullptr;
+  if (!SetDIBits(dc, bitmap, 0, UINT(rows), dib + info.pixelOffset,
+                 reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS)) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength) {
+  int error = 0;
+  uint32_t size = 0;
+  uint8_t* dib = DecodeCompressedImage(block, blockLength, &error, &size);
+  if (!dib) return 0;
+  DibInfo info;
+  if (!ParsePackedDib(dib, size, &info)) {
+    ReleaseDecodedImage(dib);
+    return 0;
+  }
+  HDC dc = GetDC(window);
+  HBITMAP bitmap = dc ? BitmapFromDib(dc, dib, info) : nullptr;
+  if (dc) ReleaseDC(window, dc);
+  if (!bitmap) {
+    ReleaseDecodedImage(dib);
+    return 0;
+  }
+  asset->colourCount = info.colourCount;
+  asset->width = info.width;
+  asset->height = info.height;
+  asset->bitmap = bitmap;
+  asset->header = nullptr;  // released below; never kept past loading
+  ReleaseDecodedImage(dib);
+  return 1;
+}
+
+HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module) {
+  HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(resourceId), MAKEINTRESOURCEA(2));  // RT_BITMAP
+  if (!found) return nullptr;
+  HGLOBAL loaded = LoadResource(module, found);
+  if (!loaded) return nullptr;
+  const uint8_t* dib = static_cast<const uint8_t*>(LockResource(loaded));
+  DibInfo info;
+  if (!dib || !ParsePackedDib(dib, SizeofResource(module, found), &info)) return nullptr;
+  HDC dc = GetDC(window);
+  if (!dc) return nullptr;
+  HBITMAP bitmap = BitmapFromDib(dc, dib, info);
+  ReleaseDC(window, dc);
+  return bitmap;
+}
+
+void LoadButtonImage() { ButtonImage = LoadResourceBitmap(nullptr, ButtonImageResource, GetModuleHandleA(nullptr)); }
+
+void LoadAllImages(HWND window) {
+  auto load = [window](int sheet, BitmapAsset* asset) {
+    uint32_t size = 0;
+    const uint8_t* block = CompressedSheetBlock(sheet, &size);
+    asset->bitmap = nullptr;
+    if (block) LoadCompressedImage(window, asset, block, size);
+  };
+  load(SheetUnitPanel, &UnitPanelImage);
+  load(SheetStatusPanel, &StatusPanelImage);
+  load(SheetAnimation, &AnimationImage);
+  // The two font sheets share one record; only their bitmaps are kept.
+  BitmapAsset font = {};
+  load(SheetLargeDigits, &font);
+  LargeDigitsImage = font.bitmap;
+  load(SheetSmallGlyphs, &font);
+  SmallGlyphsImage = font.bitmap;
+}
+
+HBITMAP SheetBitmap(int sheet) {
+  switch (sheet) {
+    case SheetUnitPanel: return UnitPanelImage.bitmap;
+    case SheetStatusPanel: return StatusPanelImage.bitmap;
+    case SheetAnimation: return AnimationImage.bitmap;
+    case SheetLargeDigits: return LargeDigitsImage;
+    case SheetSmallGlyphs: return SmallGlyphsImage;
+    case SheetButton: return ButtonImage;
+    default: return nullptr;
+  }
+}

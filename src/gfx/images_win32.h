@@ -1,0 +1,33 @@
+// The sprite sheets as device bitmaps, loaded once at start-up and only read
+// afterwards.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+struct BitmapAsset {
+  HBITMAP bitmap;   // in the display's format; null until loaded
+  uint8_t* header;  // the decoded block, held only while converting
+  int32_t width;
+  int32_t height;
+  int32_t colourCount;
+};
+
+extern BitmapAsset UnitPanelImage;
+extern BitmapAsset StatusPanelImage;
+extern BitmapAsset AnimationImage;
+extern HBITMAP LargeDigitsImage;
+extern HBITMAP SmallGlyphsImage;
+extern HBITMAP ButtonImage;
+
+// Decodes `block` and fills `asset`; 1 on success, 0 with `asset` untouched.
+int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength);
+// A device bitmap from bitmap resource `resourceId` of `module`, or null.
+// With no window the screen's surface decides the format.
+HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module);
+// The button sheet (resource 106); runs before the main window exists.
+void LoadButtonImage();
+// The five compressed sheets, in their start-up order.
+void LoadAllImages(HWND window);
+// The device bitmap of a sheet (SheetId), or null if it failed to load.
+HBITMAP SheetBitmap(int sheet);
