@@ -32,7 +32,6 @@ ButtonEntry Buttons[ButtonCount] = {
     EntryFor(Specs[5]), EntryFor(Specs[6]), EntryFor(Specs[7]), EntryFor(Specs[8]),
 };
 int32_t HoverButton = -1;
-void* ButtonSheetHandle = nullptr;
 
 void PlaceButtons(int32_t units) {
   const int32_t panelLeft = units * 342;
@@ -43,7 +42,7 @@ void PlaceButtons(int32_t units) {
     b.HitTop = b.DestY;
     b.HitRight = b.DestX + b.Width;
     b.HitBottom = b.DestY + b.Height;
-    b.Sheet = ButtonSheetHandle;
+    b.Sheet = ButtonSheetHandle();
   }
 }
 

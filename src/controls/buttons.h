@@ -14,9 +14,10 @@ struct ButtonEntry {
 };
 extern ButtonEntry Buttons[ButtonCount];
 extern int32_t HoverButton;
-// The ButtonImage device bitmap that PlaceButtons puts into every entry; set
-// by the platform layer once the bitmap is loaded (null on the host).
-extern void* ButtonSheetHandle;
+// The ButtonImage device bitmap that PlaceButtons puts into every entry:
+// given by the platform layer (null on the host, whose surface selects sheets
+// by id).
+void* ButtonSheetHandle();
 
 void PlaceButtons(int32_t units);
 int HitTestButton(int32_t x, int32_t y);

@@ -33,15 +33,10 @@ TEST_F(ButtonsTest, HitTestFindsEachButtonAtItsEdges) {
   }
 }
 
-TEST_F(ButtonsTest, PlacementCarriesCommandsAndTheSheet) {
-  int dummy;
-  ButtonSheetHandle = &dummy;
-  PlaceButtons(2);
-  ButtonSheetHandle = nullptr;
+TEST_F(ButtonsTest, PlacementCarriesCommands) {
   const int commands[ButtonCount] = {1000, 1001, 1007, 1008, 1006, 1002, 1003, 1004, 1005};
   for (int i = 0; i < ButtonCount; ++i) {
     EXPECT_EQ(Buttons[i].CommandId, commands[i]);
-    EXPECT_EQ(Buttons[i].Sheet, &dummy);
     EXPECT_EQ(Buttons[i].HitRight - Buttons[i].HitLeft, Buttons[i].Width);
     EXPECT_EQ(Buttons[i].HitBottom - Buttons[i].HitTop, Buttons[i].Height);
   }

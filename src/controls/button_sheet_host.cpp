@@ -1,0 +1,3 @@
+#include "controls/buttons.h"
+
+void* ButtonSheetHandle() { return nullptr; }

@@ -1,0 +1,42 @@
+#include "controls/buttons_win32.h"
+
+#include "controls/buttons.h"
+#include "gfx/images_win32.h"
+
+void* ButtonSheetHandle() { return ButtonImage; }
+
+int DrawButton(HWND window, int index, int state) {
+  if (index < 0 || index >= ButtonCount) return 0;
+  HDC dc = GetDC(window);
+  if (!dc) return 0;
+  const ButtonEntry& b = Buttons[index];
+  HDC memory = CreateCompatibleDC(dc);
+  if (memory && b.Sheet) {
+    HGDIOBJ previous = SelectObject(memory, static_cast<HBITMAP>(b.Sheet));
+    BitBlt(dc, b.DestX, b.DestY, b.Width, b.Height, memory, b.SourceX, b.SourceY + 16 * state, SRCCOPY);
+    SelectObject(memory, previous);
+  }
+  if (memory) DeleteDC(memory);
+  ReleaseDC(window, dc);
+  return 1;
+}
+
+void RedrawAllButtons(HWND window) {
+  for (int i = 0; i < ButtonCount; ++i) DrawButton(window, i, ButtonNormal);
+  HoverButton = -1;
+}
+
+namespace {
+
+void Perform(HWND window, const ButtonAction& a) {
+  for (int i = 0; i < a.DrawCount; ++i) DrawButton(window, a.Draws[i].Index, a.Draws[i].State);
+  if (a.Capture == CaptureTake) SetCapture(window);
+  if (a.Capture == CaptureRelease) ReleaseCapture();
+  if (a.PostCommand) PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(a.PostCommand), 0);
+}
+
+}  // namespace
+
+void ButtonHoverTracking(HWND window, int32_t x, int32_t y) { Perform(window, ButtonHoverAt(x, y)); }
+void ButtonPress(HWND window, int32_t x, int32_t y) { Perform(window, ButtonPressAt(x, y)); }
+void ButtonRelease(HWND window, int32_t x, int32_t y) { Perform(window, ButtonReleaseAt(x, y)); }

@@ -1,0 +1,16 @@
+// Mask requests and dropped files, sent to the player.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdint>
+
+void ToggleChannelMask(int32_t n);
+void MaskOtherChannels(int32_t n);
+void ClearChannelMasks();
+void InvertChannelMasks();
+// Sends the first dropped file's name to the player and releases the drop.
+void OnDropFiles(HDROP drop);
+// Sends `path` (UTF-16, terminated) with the PlayFile request; nothing when it
+// does not fit in 256 units.
+void PlayDroppedFile(const wchar_t* path);
