@@ -1,0 +1,192 @@
+// Reference renderer: runs the display's own frame code on the pixel surface
+// and writes the picture ZORVANE must show for a scenario (or the simulated
+// player's demo song) after a number of frames.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/shell_state.h"
+#include "controls/buttons.h"
+#include "engine/frame.h"
+#include "engine/timing.h"
+#include "gfx/pixel_surface.h"
+#include "link/command_channel.h"
+#include "link/snapshot.h"
+#include "panels/layout.h"
+#include "png_writer.h"
+#include "sim/demo_song.h"
+#include "sim/options.h"
+#include "sim/player.h"
+#include "sim/scenario.h"
+#include "sim/work_image.h"
+
+namespace {
+
+struct Options {
+  std::string scenarioPath;
+  bool demo = false;
+  int units = 2;
+  bool alternate = false;
+  bool highSpeed = false;
+  long frames = 1;
+  long repaintAt = -1;  // frame before which the window is repainted
+  long every = 0;       // also write a picture after every N frames
+  uint32_t version[3] = {7, 9, 'a'};
+  std::string out;
+};
+
+const char Usage[] =
+    "usage: refrender (--scenario FILE | --demo) [--units 1-4] [--alt] [--high-speed]\n"
+    "                 [--frames K] [--repaint-at M] [--every N] [--version MAJ.MIN.REV]\n"
+    "                 --out FILE.png\n"
+    "  Renders what ZORVANE shows after K frames (frame k sees the player at k\n"
+    "  timer periods). --repaint-at repaints the window before frame M, as an\n"
+    "  expose does; --every N also writes FILE-<frame>.png after every N frames.\n";
+
+bool ParseCount(const char* text, long low, long high, long* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < low || v > high) return false;
+  *out = v;
+  return true;
+}
+
+bool ParseArgs(int argc, char** argv, Options* o, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    long n = 0;
+    if (a == "--alt") {
+      o->alternate = true;
+    } else if (a == "--high-speed") {
+      o->highSpeed = true;
+    } else if (a == "--demo") {
+      o->demo = true;
+    } else if (a == "--scenario" || a == "--out") {
+      const char* v = value();
+      if (!v) return *error = a + " needs a value", false;
+      (a == "--scenario" ? o->scenarioPath : o->out) = v;
+    } else if (a == "--units" || a == "--frames" || a == "--repaint-at" || a == "--every") {
+      const char* v = value();
+      const long high = a == "--units" ? 4 : 1000000;
+      const long low = a == "--units" ? 1 : a == "--repaint-at" ? 0 : a == "--every" ? 1 : 0;
+      if (!v || !ParseCount(v, low, high, &n)) return *error = a + " needs a number in range", false;
+      if (a == "--units") o->units = int(n);
+      else if (a == "--frames") o->frames = n;
+      else if (a == "--repaint-at") o->repaintAt = n;
+      else o->every = n;
+    } else if (a == "--version") {
+      const char* v = value();
+      if (!v || !ParseVersionText(v, o->version)) return *error = "--version needs MAJOR.MINOR.REV", false;
+    } else {
+      return *error = "unknown argument " + a, false;
+    }
+  }
+  if (o->demo == !o->scenarioPath.empty()) return *error = "give exactly one of --scenario and --demo", false;
+  if (o->out.empty()) return *error = "--out is required", false;
+  return true;
+}
+
+std::string NumberedPath(const std::string& out, long frame) {
+  const size_t dot = out.rfind(".png");
+  const std::string stem = dot == std::string::npos ? out : out.substr(0, dot);
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "-%06ld.png", frame);
+  return stem + suffix;
+}
+
+// The player's work area as it stands at `ms`.
+struct Source {
+  Scenario scenario;
+  PlayerState* player = nullptr;
+  uint32_t offset = SimRecordsOffset;
+  uint32_t playedMs = 0;
+  std::vector<uint8_t> area;
+
+  void At(uint32_t ms) {
+    if (player) {
+      PlayerAdvance(player, ms - playedMs);
+      playedMs = ms;
+      WorkImage image;
+      PlayerImage(*player, &image);
+      WriteWorkArea(image, area.data(), uint32_t(area.size()), offset);
+    } else {
+      BuildScenarioArea(scenario, ms, area.data(), uint32_t(area.size()), offset);
+    }
+  }
+};
+
+void Repaint(const Surface& s) {
+  PaintBackground(s);
+  ResetDisplayCaches();
+  RedrawAllButtonsOn(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  std::string error;
+  if (!ParseArgs(argc, argv, &o, &error)) {
+    std::fprintf(stderr, "refrender: %s\n%s", error.c_str(), Usage);
+    return 2;
+  }
+
+  Source src;
+  if (o.demo) {
+    static PlayerState player;  // large: keep it off the stack
+    PlayerLoad(&player, BuildDemoSong(), true);
+    src.player = &player;
+  } else {
+    if (!LoadScenarioFile(o.scenarioPath, &src.scenario, &error)) {
+      std::fprintf(stderr, "refrender: %s\n", error.c_str());
+      return 1;
+    }
+    // Where the simulated player places the records for this scenario.
+    const uint32_t asked = src.scenario.recordsOffset;
+    if (asked >= SimArraysEnd && asked <= (1u << 20)) src.offset = asked;
+  }
+  src.area.assign(SimAreaSize(src.offset), 0);
+
+  static PixelSheet sheets[SheetCount];
+  if (!LoadPixelSheets(sheets)) {
+    std::fprintf(stderr, "refrender: the built-in sheets do not decode\n");
+    return 1;
+  }
+
+  // Start-up as ZORVANE does it: options, layout, version, speed mode.
+  UnitCount.store(o.units);
+  UseAlternateKeyboard(o.alternate);
+  LayoutUnits();
+  BuildVersionText(o.version[0], o.version[1], o.version[2], VersionText);
+  ApplySpeedModeValues(o.highSpeed ? 1 : 0);
+
+  static PixelCanvas canvas;
+  InitCanvas(&canvas, WindowWidthFor(o.units), WindowHeight);
+  for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
+  const Surface surface = PixelSurface(&canvas);
+  Repaint(surface);
+
+  for (long k = 0; k < o.frames; ++k) {
+    if (k == o.repaintAt) Repaint(surface);
+    src.At(uint32_t(k * TimerPeriod));
+    CopyWorkArea(src.area.data(), src.area.size(), src.offset, o.units);
+    PrimeSeenKeyOnCounts();
+    DrawFrame(surface);
+    if (o.every > 0 && (k + 1) % o.every == 0 && k + 1 < o.frames) {
+      const std::string path = NumberedPath(o.out, k + 1);
+      if (!WritePng(path, canvas.width, canvas.height, canvas.pixels.data())) {
+        std::fprintf(stderr, "refrender: cannot write %s\n", path.c_str());
+        return 1;
+      }
+    }
+  }
+  if (o.repaintAt == o.frames) Repaint(surface);
+  if (!WritePng(o.out, canvas.width, canvas.height, canvas.pixels.data())) {
+    std::fprintf(stderr, "refrender: cannot write %s\n", o.out.c_str());
+    return 1;
+  }
+  return 0;
+}
