@@ -24,7 +24,8 @@
 //   --no-window              create no window
 //   --scenario FILE          publish the scenario (sim/scenario.h) instead of a song
 //   --play FILE              start with this MIDI file instead of the demo song
-//   --stopped / --paused     initial transport of the song (default: playing)
+//   --stopped / --paused     initial transport of the song (default: playing; paused
+//                            one second into it)
 //   --reserve-only           a 64 KiB area made with SEC_RESERVE, only its first page committed
 //   --ready-file FILE        write one line once the window, area and mutex exist:
 //                              ready pid=<n> window=<0|1> mapping=<0|1> mutex=<0|1>
@@ -159,7 +160,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     Sequence seq;
     if (!LoadStartSong(&seq, &error)) return Fail(error);
     PlayerLoad(&Sim.player, seq, !Sim.opts.stopped);
-    if (Sim.opts.paused) PlayerCommand(&Sim.player, 4, 0);
+    if (Sim.opts.paused) {
+      PlayerAdvance(&Sim.player, 1000);  // paused a moment in, so notes show
+      PlayerCommand(&Sim.player, 4, 0);
+    }
   }
 
   auto placeable = [](uint32_t n) { return n >= SimArraysEnd && n <= MaxPlacedOffset; };

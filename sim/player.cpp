@@ -249,7 +249,7 @@ void PlayerImage(const PlayerState& p, WorkImage* img) {
     }
     double t = double(p.songMs) / 1000.0;
     if (v.tremolo) env *= 0.8 + 0.2 * std::sin(2 * Pi * 6.0 * t);
-    uint32_t bar = uint32_t(env * 2.0 * vol + 0.5);
+    uint32_t bar = uint32_t(env * 2.6 * vol + 0.5);  // loud notes reach the top of the bar
     c.barLevel = masked ? 0 : uint16_t(std::min<uint32_t>(bar, 255));
 
     int32_t vib = 0;

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "sim/options.h"
+
+namespace {
+
+TEST(SimOptions, SwitchesAndTheirValues) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseSimOptions({"--log", "a.log", "--version", "7.10.b", "--ack", "1", "--records-offset",
+                               "4294967000", "--short-mapping", "0x200", "--exit-after", "1500", "--paused",
+                               "--hold-mutex", "--no-window", "--refuse-layout", "--ready-file", "r"},
+                              &o, &error))
+      << error;
+  EXPECT_EQ(o.logPath, "a.log");
+  EXPECT_EQ(o.version[0], 7u);
+  EXPECT_EQ(o.version[1], 10u);
+  EXPECT_EQ(o.version[2], uint32_t('b'));
+  EXPECT_TRUE(o.ackGiven);
+  EXPECT_EQ(o.ack, 1u);
+  EXPECT_TRUE(o.recordsOffsetGiven);
+  EXPECT_EQ(o.recordsOffset, 4294967000u);
+  EXPECT_EQ(o.shortMapping, 512u);
+  EXPECT_EQ(o.exitAfterMs, 1500u);
+  EXPECT_TRUE(o.paused && o.holdMutex && o.noWindow && o.refuseLayout);
+  EXPECT_EQ(o.readyPath, "r");
+
+  SimOptions d;
+  ASSERT_TRUE(ParseSimOptions({}, &d, &error));
+  EXPECT_EQ(d.version[0], 7u);
+  EXPECT_NE(d.version[1], 0u);
+  EXPECT_FALSE(d.ackGiven);
+}
+
+TEST(SimOptions, VersionRevisionIsALetterOrANumber) {
+  uint32_t v[3];
+  ASSERT_TRUE(ParseVersionText("7.9.a", v));
+  EXPECT_EQ(v[2], 97u);
+  ASSERT_TRUE(ParseVersionText("6.0.83", v));
+  EXPECT_EQ(v[0], 6u);
+  EXPECT_EQ(v[1], 0u);
+  EXPECT_EQ(v[2], 83u);
+  for (const char* bad : {"7.9", "7..a", "x.9.a", "7.9.ab", "7.-1.a", "7.9.a.b"})
+    EXPECT_FALSE(ParseVersionText(bad, v)) << bad;
+}
+
+TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"},
+      {"--log"},
+      {"--ack", "-1"},
+      {"--ack", "one"},
+      {"--records-offset", "4294967296"},
+      {"--short-mapping", "0"},
+      {"--exit-after", ""},
+      {"--stopped", "--paused"},
+      {"--no-mutex", "--hold-mutex"},
+      {"--no-mapping", "--reserve-only"},
+      {"--short-mapping", "100", "--reserve-only"},
+      {"--scenario", "a", "--play", "b"},
+  };
+  for (const auto& args : bad) {
+    SimOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseSimOptions(args, &o, &error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+}  // namespace
