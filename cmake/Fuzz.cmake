@@ -1,0 +1,36 @@
+# The decoder's fuzz target. With clang it is a libFuzzer binary run for a
+# bounded time as a CTest test; with any compiler a replay driver runs the
+# seeds (and any single finding) through the same target.
+set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
+set(FUZZ_SOURCES ${FUZZ_DIR}/decoder_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/gfx/decoder.cpp
+                 ${CMAKE_SOURCE_DIR}/tools/lib/bz3_encoder.cpp)
+set(FUZZ_INCLUDES ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools/lib)
+set(FUZZ_CORPUS ${CMAKE_BINARY_DIR}/fuzz-corpus)
+
+add_executable(decoder_replay ${FUZZ_DIR}/replay_main.cpp ${FUZZ_SOURCES})
+target_include_directories(decoder_replay PRIVATE ${FUZZ_INCLUDES})
+
+# Seeds: the worked example, plus the stored blocks once the sheets exist.
+set(FUZZ_SEED_SCRIPT "rm -rf ${FUZZ_CORPUS} && mkdir -p ${FUZZ_CORPUS} && cp ${FUZZ_DIR}/seeds/* ${FUZZ_CORPUS}/")
+if(EXISTS ${CMAKE_SOURCE_DIR}/assets/generated/sheet_blocks.cpp)
+  add_executable(decoder_write_seeds ${FUZZ_DIR}/write_seeds.cpp)
+  target_link_libraries(decoder_write_seeds PRIVATE zorvane_core)
+  string(APPEND FUZZ_SEED_SCRIPT " && $<TARGET_FILE:decoder_write_seeds> ${FUZZ_CORPUS}")
+endif()
+add_test(NAME fuzz.seeds COMMAND sh -c "${FUZZ_SEED_SCRIPT}")
+add_test(NAME fuzz.decoder_replay COMMAND sh -c "$<TARGET_FILE:decoder_replay> ${FUZZ_CORPUS}/*")
+set_tests_properties(fuzz.seeds PROPERTIES FIXTURES_SETUP fuzz_corpus LABELS fuzz)
+set_tests_properties(fuzz.decoder_replay PROPERTIES FIXTURES_REQUIRED fuzz_corpus LABELS fuzz)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(decoder_fuzz ${FUZZ_SOURCES})
+  target_include_directories(decoder_fuzz PRIVATE ${FUZZ_INCLUDES})
+  target_compile_options(decoder_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
+  target_link_options(decoder_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  # New inputs go to a scratch copy so the run leaves the seeds as they are.
+  add_test(NAME fuzz.decoder COMMAND sh -c
+    "rm -rf ${FUZZ_CORPUS}-run && cp -r ${FUZZ_CORPUS} ${FUZZ_CORPUS}-run && \
+$<TARGET_FILE:decoder_fuzz> -max_total_time=20 -runs=5000000 -timeout=10 -print_final_stats=1 \
+-artifact_prefix=${CMAKE_BINARY_DIR}/fuzz- ${FUZZ_CORPUS}-run")
+  set_tests_properties(fuzz.decoder PROPERTIES FIXTURES_REQUIRED fuzz_corpus LABELS fuzz TIMEOUT 120)
+endif()
