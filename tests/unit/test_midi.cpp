@@ -258,3 +258,32 @@ TEST(Midi, PlaysRealSongs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged copies of a real song: each must load or fail with a reason, and
+// (under the sanitizers) never read outside the bytes it was given.
+TEST(Midi, DamagedRealSongsFailOrPlayButNeverOverrun) {
+  auto songs = RealSongs();
+  if (songs.empty()) GTEST_SKIP() << "planetblupi-music-midi is not installed";
+  Bytes original = ReadFile(songs.front());
+  ASSERT_FALSE(original.empty());
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 300; ++round) {
+    Bytes b = original;
+    for (int k = 0; k < 1 + round % 8; ++k) b[next() % b.size()] = uint8_t(next() >> 16);
+    if (round % 3 == 0) b.resize(next() % b.size());
+    Sequence s;
+    std::string reason;
+    if (!SequenceFromFile(b, &s, &reason)) {
+      EXPECT_FALSE(reason.empty());
+      continue;
+    }
+    PlayerState p;
+    PlayerLoad(&p, s, true);
+    for (int step = 0; step < 50; ++step) PlayerAdvance(&p, 40);
+  }
+}
+
+}  // namespace
