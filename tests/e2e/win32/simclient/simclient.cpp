@@ -3,7 +3,7 @@
 //   version                      -> "result=R major=M minor=N revision=V"
 //   layout                       -> "result=R offset=O second=S"
 //   masks HEX                    SetChannelMasks with 128 bytes (HEX, short input padded with 0)
-//   play PATH                    PlayFile with PATH (UTF-8)
+//   play PATH                    PlayFile with PATH
 //   short CMD ARG                a short command -> "result=R"
 //   raw CODE CBDATA SIZE         a request with a chosen envelope size and BufferSize
 //   header                       the WorkHeader words, one "name=value" each
@@ -11,6 +11,7 @@
 //   view                         the size VirtualQuery reports for a view of the area
 // Exit code 1 when the window or the mapping is missing.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -92,8 +93,12 @@ int main(int argc, char** argv) {
       m[i] = uint8_t(Hex(argv[2][2 * i]) * 16 + Hex(argv[2][2 * i + 1]));
     printf("result=%ld\n", long(Send(0x10010, 12, m, 128)));
   } else if (cmd == "play" && argc >= 3) {
+    // The wide command line keeps names the ANSI code page cannot hold.
     wchar_t path[256] = {};
-    MultiByteToWideChar(CP_UTF8, 0, argv[2], -1, path, 256);
+    int wargc = 0;
+    LPWSTR* wargv = CommandLineToArgvW(GetCommandLineW(), &wargc);
+    if (wargv && wargc >= 3) lstrcpynW(path, wargv[2], 256);
+    if (wargv) LocalFree(wargv);
     printf("result=%ld\n", long(Send(0x10001, 12, path, 512)));
   } else if (cmd == "short" && argc >= 4) {
     uint32_t word = uint32_t(strtoul(argv[2], nullptr, 0)) + uint32_t(strtoul(argv[3], nullptr, 0)) * 65536;
