@@ -15,11 +15,19 @@ void GdiSelect(void* ctx, int sheet) {
     return;
   }
   HGDIOBJ previous = SelectObject(g->memory, bitmap);
-  if (!g->firstBitmap && previous && previous != HGDI_ERROR) g->firstBitmap = previous;
+  if (!previous || previous == HGDI_ERROR) {
+    // A bitmap lives in one DC at a time: while another thread holds this
+    // sheet, copy nothing rather than from the sheet selected before.
+    RestoreFirstBitmap(g);
+    return;
+  }
+  if (!g->firstBitmap) g->firstBitmap = previous;
+  g->sheetSelected = true;
 }
 
 void GdiCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
   GdiSurface* g = Gdi(ctx);
+  if (!g->sheetSelected) return;
   BitBlt(g->window, x, y, w, h, g->memory, sx, sy, SRCCOPY);
 }
 
@@ -44,6 +52,7 @@ const SurfaceOps GdiOps = {GdiSelect, GdiCopy, GdiFill, GdiPixel};
 bool OpenGdiSurface(GdiSurface* g, HDC windowDc) {
   g->window = windowDc;
   g->firstBitmap = nullptr;
+  g->sheetSelected = false;
   g->memory = windowDc ? CreateCompatibleDC(windowDc) : nullptr;
   return g->memory != nullptr;
 }
@@ -52,6 +61,7 @@ Surface GdiSurfaceOf(GdiSurface* g) { return Surface{&GdiOps, g}; }
 
 void RestoreFirstBitmap(GdiSurface* g) {
   if (g->memory && g->firstBitmap) SelectObject(g->memory, g->firstBitmap);
+  g->sheetSelected = false;
 }
 
 void CloseGdiSurface(GdiSurface* g) {

@@ -9,6 +9,7 @@ struct GdiSurface {
   HDC window;          // the target, owned by the caller
   HDC memory;          // holds the selected sheet
   HGDIOBJ firstBitmap; // the memory DC's own bitmap, put back before it goes
+  bool sheetSelected;  // copies draw only from a sheet actually selected
 };
 
 // Makes the memory DC for `windowDc`; false if it cannot be made.
