@@ -39,13 +39,17 @@ else
   log "no X display: started Xvfb on $DISPLAY"
 fi
 
+winpath() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }
+
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   log "preparing a Wine prefix in $WINEPREFIX (once)"
   wine wineboot -i >/dev/null 2>&1
+  # Wine's dialog font has no Japanese glyphs; let it fall back to Noto CJK.
+  printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n"MS UI Gothic"="Noto Sans CJK JP"\n' \
+    >"$DEMO/fonts.reg"
+  wine regedit /S "$(winpath "$DEMO/fonts.reg")" >/dev/null 2>&1
   wineserver -w
 fi
-
-winpath() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }
 
 READY=$DEMO/sim.ready
 rm -f "$READY"
