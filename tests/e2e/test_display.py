@@ -43,7 +43,7 @@ def window_matches(s, win, ref, what, timeout=60):
         raise AssertionError("%s: %d pixels differ, first (x, y, shown, expected): %s" % (what, last[0], last[1]))
 
 
-def held_still(name, scenario, units, zorvane_args, refrender_args=(), stored_units=None):
+def held_still(name, scenario, units, zorvane_args, refrender_args=(), stored_units=None, cover=False):
     with Session("display-" + name) as s:
         full = render(s, "full", scenario, units, "--frames", SETTLED, *refrender_args)
         repainted = render(s, "repainted", scenario, units, "--frames", SETTLED + AFTER,
@@ -63,10 +63,26 @@ def held_still(name, scenario, units, zorvane_args, refrender_args=(), stored_un
         s.probe("post", "ZORVANE", WM_SYSCOMMAND, SC_RESTORE, 0)
         win = s.wait_window("ZORVANE", 30)
         window_matches(s, win, repainted, "the picture after a restore")
+        if cover:
+            covered_then_uncovered(s, win, repainted)
+
+
+def covered_then_uncovered(s, win, repainted):
+    # Another program's window over part of the display, then gone: the
+    # uncovered part is painted again and the picture is whole.
+    editor = s.wine("notepad")
+    other = s.wait_window("Notepad", 60)
+    _, x, y, w, h = win[:5]
+    _, ox, oy, ow, oh = other[:5]
+    check(ox < x + w and x < ox + ow and oy < y + h and y < oy + oh, "the editor window does not overlap the display")
+    s.wait_for(lambda: s.screenshot("shot.png").diff_count(x, y, repainted, 1)[0] > 0, 30, "the editor to show")
+    editor.kill()
+    s.wait_for(lambda: s.find_window("Notepad") is None, 60, "the editor window to go")
+    window_matches(s, win, repainted, "the picture after another window passed over it")
 
 
 def test_idle_player_every_channel_unused():
-    held_still("idle", "display_idle.scn", 2, [])
+    held_still("idle", "display_idle.scn", 2, [], cover=True)
 
 
 def test_busy_player_on_four_units():
