@@ -30,18 +30,20 @@ def close_display(s, proc):
 
 
 def test_boot_warnings():
-    # (case, player switches or None for no player, the warning expected)
+    # (case, player switches or None for no player, the warning expected,
+    # the requests the player sees: the layout is asked only after the version passed)
     cases = [
-        ("no player", None, WARNING_PLAYER),
-        ("major version 6", ["--version", "6.9.a"], WARNING_PLAYER),
-        ("minor version 0", ["--version", "7.0.a"], WARNING_PLAYER),
-        ("non-zero acknowledgement", ["--ack", "1"], WARNING_PLAYER),
-        ("layout refused", ["--refuse-layout"], WARNING_INFO),
-        ("no work area", ["--no-mapping"], WARNING_MAPPING),
+        ("no player", None, WARNING_PLAYER, []),
+        ("major version 6", ["--version", "6.9.a"], WARNING_PLAYER, [GET_VERSION]),
+        ("minor version 0", ["--version", "7.0.a"], WARNING_PLAYER, [GET_VERSION]),
+        ("non-zero acknowledgement", ["--ack", "1"], WARNING_PLAYER, [GET_VERSION]),
+        ("layout refused", ["--refuse-layout"], WARNING_INFO, [GET_VERSION, GET_WORK_LAYOUT]),
+        ("no work area", ["--no-mapping"], WARNING_MAPPING, [GET_VERSION, GET_WORK_LAYOUT]),
     ]
     with Session("startup-warnings") as s:
-        for name, switches, warning in cases:
-            sim = s.start_sim(*switches) if switches is not None else None
+        for i, (name, switches, warning, asked) in enumerate(cases):
+            log = s.path("sim-%d.log" % i)
+            sim = s.start_sim("--log", s.to_windows_path(log), *switches) if switches is not None else None
             proc = s.start_zorvane()
             text = wait_box(s, proc)
             check(warning in text.splitlines(), "%s: box shows %r, expected %r" % (name, text, warning))
@@ -51,6 +53,8 @@ def test_boot_warnings():
             check(rc == 0, "%s: exit code %s after the warning" % (name, rc))
             check(s.probe("reg-exists", check_rc=False) is None, "%s: a failed start wrote settings" % name)
             if sim is not None:
+                codes = [r["code"] for r in simlog.requests(simlog.read(log))]
+                check(codes == asked, "%s: the player saw requests %s, expected %s" % (name, codes, asked))
                 sim.kill()
                 s.wait_exit(sim, 60)
                 s.wait_for(lambda: s.find_window("KELTRA") is None, 60, "the player's window to go")
