@@ -1,0 +1,15 @@
+#include "sheet_art.h"
+
+#include "art_canvas.h"
+
+std::vector<uint8_t> DrawSheetDib(int sheet) {
+  switch (sheet) {
+    case SheetUnitPanel: return PackDib(PaintUnitPanel(), 8, 136);
+    case SheetStatusPanel: return PackDib(PaintStatusPanel(), 8, 256);
+    case SheetAnimation: return PackDib(PaintAnimation(), 8, 128);
+    case SheetLargeDigits: return PackDib(PaintLargeDigits(), 4, 16);
+    case SheetSmallGlyphs: return PackDib(PaintSmallGlyphs(), 8, 256);
+    case SheetButton: return PackDib(PaintButtons(), 8, 256);
+  }
+  return {};
+}
