@@ -35,7 +35,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 void AppendBytes(std::string& out, const std::vector<uint8_t>& bytes) {
-  char buf[8];
+  char buf[16];
   for (size_t i = 0; i < bytes.size(); ++i) {
     std::snprintf(buf, sizeof buf, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
     out += buf;
