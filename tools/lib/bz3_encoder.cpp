@@ -1,10 +1,11 @@
 // Optimal-parse LZ77 encoder for the compressed image format.
 //
 // Matches are found with exact two-byte hash chains inside the 2303-byte
-// window; a match is never longer than its distance, so the decoder's copies
-// never overlap. Each position records the longest match with a near
-// distance (below 256, three control bits cheaper) and the longest with any
-// distance; a shortest-path pass over exact bit costs then picks the tokens.
+// window, after the distances that served lately; a match is never longer
+// than its distance, so the decoder's copies never overlap. Each position
+// records the longest match with a near distance (below 256, three control
+// bits cheaper) and the longest with any distance; a shortest-path pass over
+// exact bit costs then picks the tokens.
 #include "bz3_encoder.h"
 
 #include <algorithm>
@@ -65,43 +66,54 @@ struct MatchInfo {
   uint32_t farLength = 0, farDistance = 0;  // longest with any distance
 };
 
+// Distances that served recent positions, tried before the chain: pictures
+// repeat at a few distances (the rows above).
+constexpr int kRecent = 16;
+
 // `run[i]` is the number of equal bytes starting at i: two runs of unequal
 // length match exactly as far as the shorter one, so black areas cost one
 // step per candidate instead of a byte-by-byte compare.
 MatchInfo FindMatches(const std::vector<uint8_t>& data, const std::vector<uint32_t>& run,
                       const std::vector<int32_t>& chain, const std::vector<int32_t>& head,
-                      uint32_t pos) {
+                      uint32_t pos, uint32_t recent[kRecent]) {
   const uint32_t n = uint32_t(data.size());
   MatchInfo m;
   if (pos + 2 > n) return m;
   const uint8_t* p = data.data() + pos;
-  uint32_t key = uint32_t(p[0]) | uint32_t(p[1]) << 8;
   uint32_t limit = std::min(n - pos, kMaxLength);
-  int32_t cand = head[key];
-  for (int steps = 0; cand >= 0 && steps < kChainLimit; ++steps, cand = chain[cand]) {
-    uint32_t distance = pos - uint32_t(cand);
-    if (distance > kWindow) break;
+  auto consider = [&](uint32_t distance) {
     // A match can never be longer than its distance.
     uint32_t cap = std::min(limit, distance);
     bool near = distance <= kNearLimit;
     uint32_t need = near ? m.nearLength : m.farLength;
-    if (cap <= need) continue;
-    const uint8_t* q = data.data() + cand;
+    if (cap <= need) return;
+    const uint8_t* q = p - distance;
     // Only a match longer than `need` is of use.
-    if (p[need] != q[need]) continue;
-    uint32_t rp = run[pos], rq = run[cand];
+    if (p[need] != q[need] || p[0] != q[0]) return;
+    uint32_t rp = run[pos], rq = run[pos - distance];
     uint32_t len = std::min(std::min(rp, rq), cap);
     if (rp == rq)
       while (len < cap && p[len] == q[len]) ++len;
-    if (near && len > m.nearLength) {
-      m.nearLength = len;
-      m.nearDistance = distance;
-    }
-    if (len > m.farLength) {
-      m.farLength = len;
-      m.farDistance = distance;
-    }
-    if (m.farLength >= kNiceLength) break;
+    if (len < 2) return;
+    if (near && len > m.nearLength) m.nearLength = len, m.nearDistance = distance;
+    if (len > m.farLength) m.farLength = len, m.farDistance = distance;
+  };
+  for (int k = 0; k < kRecent; ++k)
+    if (recent[k] && recent[k] <= pos && recent[k] <= kWindow) consider(recent[k]);
+  uint32_t key = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+  int32_t cand = head[key];
+  for (int steps = 0; cand >= 0 && steps < kChainLimit && m.farLength < kNiceLength;
+       ++steps, cand = chain[cand]) {
+    uint32_t distance = pos - uint32_t(cand);
+    if (distance > kWindow) break;
+    consider(distance);
+  }
+  for (uint32_t d : {m.nearDistance, m.farDistance}) {
+    if (!d) continue;
+    int k = 0;
+    while (k < kRecent - 1 && recent[k] != d) ++k;
+    for (; k > 0; --k) recent[k] = recent[k - 1];
+    recent[0] = d;
   }
   return m;
 }
@@ -173,6 +185,7 @@ std::vector<uint8_t> EncodeCompressedImage(const std::vector<uint8_t>& data, boo
   std::vector<Step> from(size_t(n) + 1, Step{0, 0});
   price[0] = 0;
   uint32_t inserted = 0;
+  uint32_t recent[kRecent] = {};
   auto relax = [&](uint32_t at, uint32_t length, uint32_t distance, uint64_t cost) {
     uint64_t c = price[at] + cost;
     if (c < price[at + length]) {
@@ -183,7 +196,7 @@ std::vector<uint8_t> EncodeCompressedImage(const std::vector<uint8_t>& data, boo
   for (uint32_t i = 0; i < n; ++i) {
     for (; inserted < i; ++inserted) Insert(data, &chain, &head, inserted);
     relax(i, 1, 0, 9);
-    const MatchInfo m = FindMatches(data, run, chain, head, i);
+    const MatchInfo m = FindMatches(data, run, chain, head, i, recent);
     if (m.farLength >= kNiceLength) {
       relax(i, m.farLength, m.farDistance, LengthCost(m.farLength) + DistanceCost(m.farDistance));
       // Nothing inside the long match is expanded: jump to its end.
