@@ -119,9 +119,10 @@ void PaintTextFaces(Canvas& c, int s) {
           for (int dj = -2; dj <= 2; ++dj)
             for (int di = -2; di <= 2; ++di) {
               int d = std::abs(di) + std::abs(dj);
-              if (d && d <= 2 && layer.At(i + di, j + dj) == kCaption) weight += d == 1 ? 3 : 1;
+              uint32_t m = d && d <= 2 ? layer.Get(i + di, j + dj) : kBlack;
+              if (m == kCaption || m == iconMark) weight += d == 1 ? 3 : 1;
             }
-          if (weight) c.Blend(i, j, Rgb(150, 150, 156), std::min(weight, 12), 40);
+          if (weight) c.Blend(i, j, Rgb(170, 170, 178), std::min(weight, 14), 36);
         }
     }
     for (int j = y; j < y + 16; ++j)

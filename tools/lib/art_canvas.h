@@ -33,6 +33,10 @@ struct Canvas {
   Canvas() = default;
   Canvas(int w, int h, uint32_t c = kBlack) : width(w), height(h), px(size_t(w) * h, c) {}
   uint32_t At(int x, int y) const { return px[size_t(y) * width + x]; }
+  // Black outside the canvas.
+  uint32_t Get(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height ? At(x, y) : 0;
+  }
   void Set(int x, int y, uint32_t c) {
     if (x >= 0 && y >= 0 && x < width && y < height) px[size_t(y) * width + x] = c;
   }

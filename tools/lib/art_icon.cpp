@@ -33,22 +33,22 @@ Rgba IconAt(double x, double y) {
   if (out > r - 0.035) c = {92 - 50 * y, 92 - 50 * y, 96 - 50 * y, 1};  // bevelled rim
   // Ring with two marks turned to half past one.
   double dx = x - 0.5, dy = y - 0.5, d = std::sqrt(dx * dx + dy * dy);
-  if (d > 0.245 && d < 0.405) c = {70, 70, 72, 1};
+  if (d > 0.27 && d < 0.43) c = {84 - 30 * y, 84 - 30 * y, 88 - 30 * y, 1};
   const double a = 45 * 3.14159265358979323846 / 180;
   for (int side = 0; side < 2; ++side) {
-    double sx = 0.5 + (side ? -1 : 1) * 0.325 * std::sin(a), sy = 0.5 - (side ? -1 : 1) * 0.325 * std::cos(a);
+    double sx = 0.5 + (side ? -1 : 1) * 0.35 * std::sin(a), sy = 0.5 - (side ? -1 : 1) * 0.35 * std::cos(a);
     double u = (x - sx) * std::cos(a) + (y - sy) * std::sin(a);
     double v = -(x - sx) * std::sin(a) + (y - sy) * std::cos(a);
-    if (std::fabs(u) < 0.075 && std::fabs(v) < 0.075) c = {217, 217, 217, 1};
+    if (std::fabs(u) < 0.065 && std::fabs(v) < 0.065) c = {217, 217, 217, 1};
   }
   // The Z with a dark outline, and the red title mark beneath it.
-  const double s = 0.075;
-  double z = std::min({SegmentDistance(x, y, 0.31, 0.31, 0.69, 0.31),
-                       SegmentDistance(x, y, 0.69, 0.31, 0.31, 0.69),
-                       SegmentDistance(x, y, 0.31, 0.69, 0.69, 0.69)});
-  if (z < s + 0.045) c = {12, 12, 12, 1};
+  const double s = 0.062;
+  double z = std::min({SegmentDistance(x, y, 0.37, 0.37, 0.63, 0.37),
+                       SegmentDistance(x, y, 0.63, 0.37, 0.37, 0.63),
+                       SegmentDistance(x, y, 0.37, 0.63, 0.63, 0.63)});
+  if (z < s + 0.035) c = {12, 12, 12, 1};
   if (z < s) c = {238, 238, 238, 1};
-  if (x > 0.62 && x < 0.78 && y > 0.79 && y < 0.86) c = {247, 0, 37, 1};
+  if (x > 0.70 && x < 0.86 && y > 0.84 && y < 0.90) c = {247, 0, 37, 1};
   return c;
 }
 
