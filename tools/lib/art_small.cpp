@@ -58,8 +58,6 @@ void SegmentStrip(Canvas& c) {
   GuideDashes(c, 53, 12, 8, 6);
 }
 
-}  // namespace
-
 // Knob k (0..9) at (x, y): ring lit from the upper left, dot for 1..8.
 void PaintKnob(Canvas& c, int k, int x, int y) {
   const double cx = 9.5, cy = 9.0;
@@ -87,8 +85,6 @@ void PaintKnob(Canvas& c, int k, int x, int y) {
       }
   }
 }
-
-namespace {
 
 void PaintKnobs(Canvas& c) {
   for (int k = 0; k < 10; ++k) PaintKnob(c, k, 20 * k + 1, 56);
