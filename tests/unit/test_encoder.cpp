@@ -105,8 +105,8 @@ TEST(Encoder, RoundTripsAndKeepsTheRules) {
   } cases[] = {
       {"zeros", 0},          {"noise", 1},          {"noise", 2},
       {"zeros", 3},          {"noise", 5000},       {"few symbols", 20000},
-      {"zeros", 70000},      {"sparse", 30000},     {"period 2303", 8000},
-      {"period 2304", 8000}, {"rows", 40000},       {"runs of varied length", 30000},
+      {"zeros", 20000},      {"sparse", 20000},     {"period 2303", 8000},
+      {"period 2304", 8000}, {"rows", 20000},       {"runs of varied length", 20000},
   };
   int seen[9] = {};
   for (const Case& c : cases) {

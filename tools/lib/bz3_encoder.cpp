@@ -66,6 +66,20 @@ struct MatchInfo {
   uint32_t farLength = 0, farDistance = 0;  // longest with any distance
 };
 
+// How far p and q agree from `from` on, up to `cap`; eight bytes a step.
+uint32_t ExtendMatch(const uint8_t* p, const uint8_t* q, uint32_t from, uint32_t cap) {
+  uint32_t len = from;
+  while (len + 8 <= cap) {
+    uint64_t a, b;
+    std::memcpy(&a, p + len, 8);
+    std::memcpy(&b, q + len, 8);
+    if (a != b) break;
+    len += 8;
+  }
+  while (len < cap && p[len] == q[len]) ++len;
+  return len;
+}
+
 // Distances that served recent positions, tried before the chain: pictures
 // repeat at a few distances (the rows above).
 constexpr int kRecent = 16;
@@ -73,13 +87,12 @@ constexpr int kRecent = 16;
 // `run[i]` is the number of equal bytes starting at i: two runs of unequal
 // length match exactly as far as the shorter one, so black areas cost one
 // step per candidate instead of a byte-by-byte compare.
-MatchInfo FindMatches(const std::vector<uint8_t>& data, const std::vector<uint32_t>& run,
-                      const std::vector<int32_t>& chain, const std::vector<int32_t>& head,
-                      uint32_t pos, uint32_t recent[kRecent]) {
-  const uint32_t n = uint32_t(data.size());
+// Plain pointers keep unoptimised test builds quick.
+MatchInfo FindMatches(const uint8_t* data, uint32_t n, const uint32_t* run, const int32_t* chain,
+                      const int32_t* head, uint32_t pos, uint32_t recent[kRecent]) {
   MatchInfo m;
   if (pos + 2 > n) return m;
-  const uint8_t* p = data.data() + pos;
+  const uint8_t* p = data + pos;
   uint32_t limit = std::min(n - pos, kMaxLength);
   auto consider = [&](uint32_t distance) {
     // A match can never be longer than its distance.
@@ -92,8 +105,13 @@ MatchInfo FindMatches(const std::vector<uint8_t>& data, const std::vector<uint32
     if (p[need] != q[need] || p[0] != q[0]) return;
     uint32_t rp = run[pos], rq = run[pos - distance];
     uint32_t len = std::min(std::min(rp, rq), cap);
-    if (rp == rq)
-      while (len < cap && p[len] == q[len]) ++len;
+    if (rp == rq && len < cap) {
+      if (need > len) {
+        if (std::memcmp(p + len, q + len, need - len) != 0) return;
+        len = need + 1;  // p[need] == q[need] is known
+      }
+      len = ExtendMatch(p, q, len, cap);
+    }
     if (len < 2) return;
     if (near && len > m.nearLength) m.nearLength = len, m.nearDistance = distance;
     if (len > m.farLength) m.farLength = len, m.farDistance = distance;
@@ -118,12 +136,11 @@ MatchInfo FindMatches(const std::vector<uint8_t>& data, const std::vector<uint32
   return m;
 }
 
-void Insert(const std::vector<uint8_t>& data, std::vector<int32_t>* chain,
-            std::vector<int32_t>* head, uint32_t pos) {
-  if (pos + 2 > data.size()) return;
+void Insert(const uint8_t* data, uint32_t n, int32_t* chain, int32_t* head, uint32_t pos) {
+  if (pos + 2 > n) return;
   uint32_t key = uint32_t(data[pos]) | uint32_t(data[pos + 1]) << 8;
-  (*chain)[pos] = (*head)[key];
-  (*head)[key] = int32_t(pos);
+  chain[pos] = head[key];
+  head[key] = int32_t(pos);
 }
 
 struct Step {
@@ -186,17 +203,19 @@ std::vector<uint8_t> EncodeCompressedImage(const std::vector<uint8_t>& data, boo
   price[0] = 0;
   uint32_t inserted = 0;
   uint32_t recent[kRecent] = {};
-  auto relax = [&](uint32_t at, uint32_t length, uint32_t distance, uint64_t cost) {
-    uint64_t c = price[at] + cost;
-    if (c < price[at + length]) {
-      price[at + length] = c;
-      from[at + length] = Step{length, distance};
+  uint64_t* pr = price.data();
+  Step* fr = from.data();
+  auto relax = [pr, fr](uint32_t at, uint32_t length, uint32_t distance, uint64_t cost) {
+    uint64_t c = pr[at] + cost;
+    if (c < pr[at + length]) {
+      pr[at + length] = c;
+      fr[at + length] = Step{length, distance};
     }
   };
   for (uint32_t i = 0; i < n; ++i) {
-    for (; inserted < i; ++inserted) Insert(data, &chain, &head, inserted);
+    for (; inserted < i; ++inserted) Insert(data.data(), n, chain.data(), head.data(), inserted);
     relax(i, 1, 0, 9);
-    const MatchInfo m = FindMatches(data, run, chain, head, i, recent);
+    const MatchInfo m = FindMatches(data.data(), n, run.data(), chain.data(), head.data(), i, recent);
     if (m.farLength >= kNiceLength) {
       relax(i, m.farLength, m.farDistance, LengthCost(m.farLength) + DistanceCost(m.farDistance));
       // Nothing inside the long match is expanded: jump to its end.
