@@ -61,6 +61,14 @@ def boot_template(prefix):
     env.pop("DISPLAY", None)
     subprocess.run(["wine", "wineboot", "-i"], env=env, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    # Wine's dialog font has no Japanese glyphs; let menus and message boxes
+    # fall back to the CJK font so screenshots show the real text.
+    reg = os.path.join(os.path.dirname(prefix), "e2e-fonts.reg")
+    with open(reg, "w") as f:
+        f.write('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n'
+                '"MS UI Gothic"="Noto Sans CJK JP"\n')
+    subprocess.run(["wine", "regedit", "/S", Session.to_windows_path(reg)], env=env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
     subprocess.run(["wineserver", "-w"], env=env, check=False, timeout=300)
     # A marker so sessions can tell a finished template from a half-made one.
     with open(os.path.join(prefix, "zorvane-template-ready"), "w") as f:
