@@ -149,7 +149,9 @@ TEST(Decoder, HeaderChecksInOrder) {
     Decoded d = Decode(b);
     SCOPED_TRACE(testing::Message() << std::hex << c.magic << " " << c.formatWord);
     EXPECT_EQ(d.ok, c.error == 0);
-    if (c.error) EXPECT_EQ(d.error, c.error);
+    if (c.error) {
+      EXPECT_EQ(d.error, c.error);
+    }
   }
 }
 
