@@ -87,8 +87,6 @@ Decoded Decode(const std::vector<uint8_t>& block) {
   if (out) {
     d.ok = true;
     d.bytes.assign(out, out + size);
-    for (size_t i = 0; i < DecodeSlack; ++i) d.bytes.push_back(out[size + i]);
-    d.bytes.resize(size);
     ReleaseDecodedImage(out);
   }
   return d;
