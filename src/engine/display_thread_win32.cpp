@@ -42,7 +42,12 @@ DWORD WINAPI DisplayThreadMain(LPVOID) {
   if (dc != nullptr) ReleaseDC(DisplayWindow, dc);
 
   for (;;) {
-    WaitForSingleObject(RefreshEvent.load(), INFINITE);
+    // A message-aware wait that takes no messages: on Windows it is the plain
+    // wait, and under Wine it is what shows the last frame's pixels on screen
+    // (Wine flushes window surfaces when a thread waits this way), so a still
+    // display does not stay stale until the main thread handles a message.
+    HANDLE event = RefreshEvent.load();
+    MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, 0);
     if (DisplayRunFlag.load() == 0) return 0;
     if (StartupGate.load() == 0) continue;
     DrawOneFrame();

@@ -33,9 +33,6 @@ def window_matches(s, win, ref, what, timeout=60):
     last = []
 
     def same():
-        # Wine shows what another thread drew into the window once the
-        # window's own thread has handled a message; a WM_NULL is that nudge.
-        s.probe("send", "ZORVANE", 0, 0, 0)
         count, first = s.screenshot("shot.png").diff_count(x, y, ref)
         last[:] = [count, first[:5]]
         return count == 0
