@@ -144,25 +144,62 @@ def test_transport_buttons_reach_the_player():
 
 def render(s, units):
     out = s.path("ref-%d.png" % units)
+    extra = ["--frames", str(SETTLED + 10), "--repaint-at", str(SETTLED)]
     r = subprocess.run([os.path.join(HOST_DIR, "refrender"), "--scenario", SCENARIO, "--units", str(units),
-                        "--out", out, "--frames", str(SETTLED)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                       timeout=120)
+                        "--out", out] + extra, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
     check(r.returncode == 0, "refrender failed: %s" % r.stdout.decode(errors="replace"))
     return Image(out)
 
 
-def window_matches(s, ref, what):
+def running_spans(y):
+    """x ranges of one unit's line y (unit-relative) held by widgets with
+    running state (pitch marker, history, attack meter): they show what they
+    last changed to, so their look after a restart depends on timing."""
+    if y >= 579:
+        return [(0, 342)]
+    if y < 19:
+        return []
+    top = 19 + 35 * ((y - 19) // 35)
+    spans = [(9 + 288, 9 + 324)]
+    if y - top in (12, 13):
+        spans.append((9 + 5, 9 + 288))
+    return spans
+
+
+def units_match(shot, ref, units):
+    for y in range(700):
+        line = shot.crop_rows(ORIGIN, ORIGIN + y, units * 342, 1)[0]
+        want = ref.crop_rows(0, y, units * 342, 1)[0]
+        for u in range(units):
+            x = 0
+            for a, b in sorted(running_spans(y)) + [(342, 342)]:
+                lo, hi = (u * 342 + x) * 3, (u * 342 + a) * 3
+                if line[lo:hi] != want[lo:hi]:
+                    return False
+                x = b
+    return True
+
+
+def picture_whole(s, before, after):
+    """After a change from `before` to `after` units every unit is drawn
+    (apart from the widgets with running state) and the status panel sits
+    whole at its new place."""
+    ref = render(s, after)
     last = []
 
     def same():
-        count, first = s.screenshot("shot.png").diff_count(ORIGIN, ORIGIN, ref)
-        last[:] = [count, first[:5]]
-        return count == 0
+        shot = s.screenshot("shot.png")
+        last[:] = []
+        if not units_match(shot, ref, after):
+            last.append("the units")
+        if not shot.region_equals(ORIGIN + after * 342, ORIGIN, ref, after * 342, 0, 232, 700):
+            last.append("the status panel")
+        return not last
 
     try:
-        s.wait_for(same, 60, what)
+        s.wait_for(same, 60, "the whole picture with %d units" % after)
     except AssertionError:
-        raise AssertionError("%s: %d pixels differ, first (x, y, shown, expected) %s" % (what, last[0], last[1]))
+        raise AssertionError("%d units after %d: %s differ from the reference" % (after, before, " and ".join(last)))
 
 
 def test_unit_buttons_minimise_and_close():
@@ -180,7 +217,7 @@ def test_unit_buttons_minimise_and_close():
             win = s.find_window("ZORVANE")
             check(win[1:3] == (ORIGIN, ORIGIN) and win[6], "window after the change: %s" % (win,))
             if after != units and after in (1, 3, 4):
-                window_matches(s, render(s, after), "the whole picture with %d units" % after)
+                picture_whole(s, units, after)
             units = after
 
         s.xdotool("mousemove", *button_centre(MINIMISE, units))
