@@ -11,6 +11,10 @@ target_compile_definitions(zorvane_win32_core PUBLIC ZORVANE_HOME_PAGE="${ZORVAN
 target_compile_options(zorvane_win32_core PUBLIC -O2 -Wall -Wextra)
 
 file(GLOB ZORVANE_RC CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*.rc")
+# The resource compiler does not report the files a script includes.
+file(GLOB ZORVANE_RC_INPUTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/generated/*.bmp"
+     "${CMAKE_SOURCE_DIR}/assets/generated/*.ico")
+set_source_files_properties(${ZORVANE_RC} PROPERTIES OBJECT_DEPENDS "${ZORVANE_RC_INPUTS}")
 add_executable(zorvane WIN32 ${CORE_WIN32} ${ZORVANE_RC})
 target_link_libraries(zorvane PRIVATE zorvane_win32_core ${WIN32_LIBS})
 target_link_options(zorvane PRIVATE ${STATIC_FLAGS})

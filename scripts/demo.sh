@@ -48,6 +48,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n"MS UI Gothic"="Noto Sans CJK JP"\n' \
     >"$DEMO/fonts.reg"
   wine regedit /S "$(winpath "$DEMO/fonts.reg")" >/dev/null 2>&1
+  # Menus are drawn in Tahoma; link it to the CJK font for the Japanese items.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v Tahoma /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP' /f >/dev/null 2>&1
   wineserver -w
 fi
 

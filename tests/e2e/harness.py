@@ -61,14 +61,18 @@ def boot_template(prefix):
     env.pop("DISPLAY", None)
     subprocess.run(["wine", "wineboot", "-i"], env=env, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
-    # Wine's dialog font has no Japanese glyphs; let menus and message boxes
-    # fall back to the CJK font so screenshots show the real text.
+    # Wine's dialog font has no Japanese glyphs; let message boxes fall back
+    # to the CJK font so screenshots show the real text.
     reg = os.path.join(os.path.dirname(prefix), "e2e-fonts.reg")
     with open(reg, "w") as f:
         f.write('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n'
                 '"MS UI Gothic"="Noto Sans CJK JP"\n')
     subprocess.run(["wine", "regedit", "/S", Session.to_windows_path(reg)], env=env, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    # Menus are drawn in Tahoma; link it to the CJK font for the Japanese items.
+    subprocess.run(["wine", "reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink",
+                    "/v", "Tahoma", "/t", "REG_MULTI_SZ", "/d", "NotoSansCJK-Regular.ttc,Noto Sans CJK JP", "/f"],
+                   env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
     subprocess.run(["wineserver", "-w"], env=env, check=False, timeout=300)
     # A marker so sessions can tell a finished template from a half-made one.
     with open(os.path.join(prefix, "zorvane-template-ready"), "w") as f:
@@ -381,7 +385,7 @@ def run_cases(cases):
 
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "boot":
-        boot_template(sys.argv[2])
+        boot_template(os.path.abspath(sys.argv[2]))
     else:
         print("usage: harness.py boot PREFIX", file=sys.stderr)
         sys.exit(64)

@@ -150,10 +150,6 @@ def test_menu_resource_texts():
 
 def test_channel_menu_and_double_click():
     with Session("menu-channel") as s:
-        # Japanese menu texts need a font that has them on the Linux side.
-        r = s.wine("reg", "add", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink",
-                   "/v", "Tahoma", "/t", "REG_MULTI_SZ", "/d", "NotoSansCJK-Regular.ttc,Noto Sans CJK JP", "/f")
-        s.wait_exit(r, 120)
         log = s.path("sim.log")
         s.start_sim("--log", s.to_windows_path(log))
         proc = s.start_zorvane()
