@@ -16,6 +16,7 @@ if(ZORVANE_WIN32_DIR AND Python3_FOUND)
   add_test(NAME e2e.boot_prefix COMMAND ${Python3_EXECUTABLE} ${E2E_DIR}/harness.py boot ${E2E_TEMPLATE})
   set_tests_properties(e2e.boot_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS e2e TIMEOUT 900)
 
+  set(E2E_LONG_TESTS engine controls)
   file(GLOB e2e_tests CONFIGURE_DEPENDS "${E2E_DIR}/test_*.py")
   foreach(t IN LISTS e2e_tests)
     get_filename_component(stem "${t}" NAME_WE)
@@ -23,5 +24,9 @@ if(ZORVANE_WIN32_DIR AND Python3_FOUND)
     add_test(NAME e2e.${short} COMMAND ${Python3_EXECUTABLE} ${t} WORKING_DIRECTORY ${E2E_DIR})
     set_tests_properties(e2e.${short} PROPERTIES
       FIXTURES_REQUIRED wine_prefix LABELS e2e TIMEOUT 900 ENVIRONMENT "${E2E_ENV}")
+    # The minute-long runs start first so they do not end a parallel run alone.
+    if(short IN_LIST E2E_LONG_TESTS)
+      set_tests_properties(e2e.${short} PROPERTIES COST 1000)
+    endif()
   endforeach()
 endif()
