@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks (an optimised host build of its own).
+# Builds and runs the benchmarks (an optimised host build of its own), then
+# measures the CPU the running display uses under Wine in both speed modes.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -9,3 +10,9 @@ log "building the benchmarks in $BENCH_BUILD"
 cmake -S "$ROOT" -B "$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCH=ON >/dev/null
 cmake --build "$BENCH_BUILD" -j "$JOBS" --target benchmarks
 "$BENCH_BUILD/benchmarks" "$@"
+
+build_win32
+log "measuring zorvane.exe under Wine"
+ZORVANE_WIN32_DIR=$WIN32_BUILD ZORVANE_HOST_DIR=$BENCH_BUILD ZORVANE_SOURCE_DIR=$ROOT \
+  ZORVANE_E2E_TEMPLATE=$BENCH_BUILD/e2e-prefix ZORVANE_E2E_WORK=$BENCH_BUILD/e2e-work \
+  python3 "$ROOT/bench/wine_cpu.py"
