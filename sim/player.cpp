@@ -40,13 +40,18 @@ void ResetVoices(PlayerState* p) {
   }
 }
 
-void Start(PlayerState* p) {
+// Back to the top of the song with every voice silent and no fade.
+void Reset(PlayerState* p) {
   ResetVoices(p);
   Rewind(p, 0);
   p->budget = 0;
   p->songMs = 0;
   p->loopCount = 0;
   p->fadeTotalMs = p->fadeLeftMs = 0;
+}
+
+void Start(PlayerState* p) {
+  Reset(p);
   p->transport = Transport::Playing;
 }
 
@@ -137,14 +142,8 @@ uint8_t Scale(uint32_t value, uint32_t num, uint32_t den) { return uint8_t(den ?
 
 void PlayerLoad(PlayerState* p, const Sequence& seq, bool start) {
   p->seq = seq;
-  ResetVoices(p);
-  Rewind(p, 0);
-  p->budget = 0;
-  p->songMs = 0;
-  p->loopCount = 0;
-  p->fadeTotalMs = p->fadeLeftMs = 0;
-  p->transport = Transport::Stopped;
-  if (start) Start(p);
+  Reset(p);
+  p->transport = start ? Transport::Playing : Transport::Stopped;
 }
 
 bool PlayerCommand(PlayerState* p, uint16_t command, uint16_t argument) {
