@@ -70,16 +70,19 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   StartupGate.store(1);
 
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+  BOOL got;
+  while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
     if (IsDialogMessageA(MainWindow, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
+  // Only the quit message carries an exit code; a failed fetch ends with 0.
+  const int exitCode = got == 0 ? static_cast<int>(message.wParam) : 0;
 
   // Timer before thread, both before the mapping: no tick may touch a closed handle.
   StopRefreshTimer();
   StopDisplayThread();
   SaveSettings();
   CloseWorkArea();
-  return static_cast<int>(message.wParam);
+  return exitCode;
 }
