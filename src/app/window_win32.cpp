@@ -124,6 +124,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         ButtonHoverTracking(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
+    case WM_MOUSELEAVE:
+      if (DragState == 0) ButtonMouseLeft(window);
+      return 0;
     case WM_LBUTTONDOWN:
       PressPosition = at;
       DragStart(window, at);

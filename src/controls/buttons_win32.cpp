@@ -28,14 +28,38 @@ void RedrawAllButtons(HWND window) {
 
 namespace {
 
+// Where the capture does not bring mouse moves from outside the window (Wine
+// without a button held), the leave notice tells us the cursor has gone.
+void WatchForLeave(HWND window) {
+  TRACKMOUSEEVENT track = {};
+  track.cbSize = sizeof track;
+  track.dwFlags = TME_LEAVE;
+  track.hwndTrack = window;
+  TrackMouseEvent(&track);
+}
+
 void Perform(HWND window, const ButtonAction& a) {
   for (int i = 0; i < a.DrawCount; ++i) DrawButton(window, a.Draws[i].Index, a.Draws[i].State);
-  if (a.Capture == CaptureTake) SetCapture(window);
+  if (a.Capture == CaptureTake) {
+    SetCapture(window);
+    WatchForLeave(window);
+  }
   if (a.Capture == CaptureRelease) ReleaseCapture();
   if (a.PostCommand) PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(a.PostCommand), 0);
 }
 
 }  // namespace
+
+void ButtonMouseLeft(HWND window) {
+  if (HoverButton == -1) return;
+  // A popup menu holding the mouse is not ours to release.
+  HWND capture = GetCapture();
+  if (capture != nullptr && capture != window) return;
+  POINT p;
+  if (!GetCursorPos(&p) || !ScreenToClient(window, &p)) return;
+  ButtonHoverTracking(window, p.x, p.y);
+  if (HoverButton != -1) WatchForLeave(window);
+}
 
 void ButtonHoverTracking(HWND window, int32_t x, int32_t y) { Perform(window, ButtonHoverAt(x, y)); }
 void ButtonPress(HWND window, int32_t x, int32_t y) { Perform(window, ButtonPressAt(x, y)); }

@@ -9,3 +9,5 @@ void RedrawAllButtons(HWND window);
 void ButtonHoverTracking(HWND window, int32_t x, int32_t y);
 void ButtonPress(HWND window, int32_t x, int32_t y);
 void ButtonRelease(HWND window, int32_t x, int32_t y);
+// The cursor left the window: a lit button goes back to normal.
+void ButtonMouseLeft(HWND window);

@@ -101,6 +101,13 @@ def test_hover_and_pressed_images():
             s.wait_for(lambda: shows(s, index, 2, sheet_image(rows, index, 0)), 30,
                        "button %d to go back to normal when the cursor leaves" % index)
             s.xdotool("mouseup", 1)
+            # Lit, then the cursor leaves the window altogether: normal again.
+            s.xdotool("mousemove", x, y)
+            s.wait_for(lambda: shows(s, index, 2, sheet_image(rows, index, 1)), 30,
+                       "button %d to light up again" % index)
+            s.xdotool("mousemove", 1500, 900)
+            s.wait_for(lambda: shows(s, index, 2, sheet_image(rows, index, 0)), 30,
+                       "button %d to go back to normal when the cursor leaves the window" % index)
         # A repaint shows every button normal, even the one under the cursor.
         x, y = button_centre(STOP, 2)
         s.xdotool("mousemove", x, y)
