@@ -24,9 +24,8 @@ void DrawOneFrame() {
   if (window == nullptr) return;
   GdiSurface gdi;
   if (OpenGdiSurface(&gdi, window)) {
-    const Surface surface = GdiSurfaceOf(&gdi);
-    SurfaceSelect(surface, SheetSmallGlyphs);
-    DrawFrame(surface);
+    // DrawFrame selects SmallGlyphsImage first thing.
+    DrawFrame(GdiSurfaceOf(&gdi));
     CloseGdiSurface(&gdi);
   }
   ReleaseDC(DisplayWindow, window);
