@@ -229,6 +229,8 @@ TEST(Sheets, NamedPixels) {
       {SheetStatusPanel, 9, 110, kRed, "block 2 marker"},
       {SheetStatusPanel, 12, 125, Grey(218), "field bar"},
       {SheetStatusPanel, 15, 125 + 23 * 4 + 8, Grey(218), "last field bar"},
+      {SheetStatusPanel, 12, 125 + 16, Grey(218), "field bar bottom row, solid"},
+      {SheetStatusPanel, 15, 125 + 23 * 4 + 16, Grey(218), "last field bar bottom row"},
       {SheetStatusPanel, 9, 260, kRed, "block 3 marker"},
       {SheetStatusPanel, 9, 410, kRed, "block 4 marker"},
       {SheetStatusPanel, 11, 562, kRed, "block 5 marker"},

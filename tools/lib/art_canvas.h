@@ -20,7 +20,12 @@ uint32_t Mix(uint32_t a, uint32_t b, int num, int den);
 // Named colours of the artwork.
 constexpr uint32_t kBlack = 0;
 constexpr uint32_t kDim = Grey(51);        // idle glyph cells
-constexpr uint32_t kIdleFill = Grey(48);   // what the program fills idle widgets with
+// Idle widgets (kind bars, key-on boxes, tracks, the progress dots and the
+// loop lamp) are drawn in 0x303030, not in dim grey 51 or 44: the program
+// fills a widget that goes back to idle with 0x303030, so the sheet must
+// hold that same colour or a row would look different after its first
+// redraw from how it looked at start.
+constexpr uint32_t kIdleFill = Grey(48);
 constexpr uint32_t kCaption = Grey(229);
 constexpr uint32_t kCorner = Grey(128);
 constexpr uint32_t kMarkRed = Rgb(247, 0, 37);

@@ -129,7 +129,6 @@ Canvas PaintStatusPanel() {
   for (int k = 0; k < 5; ++k) {
     int y = 125 + 23 * k;
     c.Fill(12, y, 4, 17, Grey(218));
-    c.Fill(12, y + 16, 4, 1, Grey(150));
     DrawCaption(c, labels[k][0], 20, y, Grey(230));
     DrawCaption(c, labels[k][1], 20, y + 7, Grey(230));
   }
