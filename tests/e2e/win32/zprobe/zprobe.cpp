@@ -203,6 +203,34 @@ int CmdPopup() {
   return 1;
 }
 
+// The cursor the user sees now (set by the foreground thread), as a handle:
+// only comparable with other readings, not with this process's own loads.
+int CmdCursor() {
+  CURSORINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetCursorInfo(&info)) return 2;
+  char buf[64];
+  snprintf(buf, sizeof buf, "%#lx", (unsigned long)(UINT_PTR)info.hCursor);
+  Out(buf);
+  return 0;
+}
+
+// Invalidates the whole window, background included, so it gets WM_PAINT.
+int CmdRedraw(const char* cls) {
+  HWND w = FindByClass(cls);
+  if (!w) return 1;
+  return RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE) ? 0 : 2;
+}
+
+int CmdWorkArea() {
+  RECT r;
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) return 2;
+  char buf[96];
+  snprintf(buf, sizeof buf, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+  Out(buf);
+  return 0;
+}
+
 int CmdScreen() {
   char buf[64];
   snprintf(buf, sizeof buf, "%d %d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
@@ -224,7 +252,8 @@ int CmdWait(const char* cls, const char* ms, bool gone) {
 int Usage() {
   Out("usage: zprobe find CLASS | wait CLASS MS | wait-gone CLASS MS | msgbox TITLE | msgbox-ok TITLE |"
       " post CLASS MSG W L | send CLASS MSG W L | placement CLASS | reg-get NAME | reg-set NAME VALUE |"
-      " reg-set-bytes NAME HEX | reg-del-key | reg-exists | menu-resource FILE ID | popup | screen");
+      " reg-set-bytes NAME HEX | reg-del-key | reg-exists | menu-resource FILE ID | popup | screen |"
+      " cursor | redraw CLASS | workarea");
   return 64;
 }
 
@@ -262,5 +291,8 @@ int main() {
   if (cmd == "menu-resource" && n == 3) return CmdMenuResource(a[1], a[2]);
   if (cmd == "popup" && n == 1) return CmdPopup();
   if (cmd == "screen" && n == 1) return CmdScreen();
+  if (cmd == "cursor" && n == 1) return CmdCursor();
+  if (cmd == "redraw" && n == 2) return CmdRedraw(a[1]);
+  if (cmd == "workarea" && n == 1) return CmdWorkArea();
   return Usage();
 }
