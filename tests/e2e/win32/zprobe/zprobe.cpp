@@ -85,6 +85,17 @@ int CmdMessage(bool post, const char* cls, const char* msg, const char* wp, cons
   return 0;
 }
 
+// Opens a named mutex with the given access: "ok" or "error <code>".
+int CmdOpenMutex(const char* name, const char* access) {
+  HANDLE m = OpenMutexA((DWORD)Num(access), FALSE, name);
+  char buf[64];
+  if (m) snprintf(buf, sizeof buf, "ok");
+  else snprintf(buf, sizeof buf, "error %lu", (unsigned long)GetLastError());
+  if (m) CloseHandle(m);
+  Out(buf);
+  return 0;
+}
+
 int CmdPlacement(const char* cls) {
   HWND w = FindByClass(cls);
   if (!w) return 1;
@@ -253,7 +264,7 @@ int Usage() {
   Out("usage: zprobe find CLASS | wait CLASS MS | wait-gone CLASS MS | msgbox TITLE | msgbox-ok TITLE |"
       " post CLASS MSG W L | send CLASS MSG W L | placement CLASS | reg-get NAME | reg-set NAME VALUE |"
       " reg-set-bytes NAME HEX | reg-del-key | reg-exists | menu-resource FILE ID | popup | screen |"
-      " cursor | redraw CLASS | workarea");
+      " cursor | redraw CLASS | workarea | open-mutex NAME ACCESS");
   return 64;
 }
 
@@ -294,5 +305,6 @@ int main() {
   if (cmd == "cursor" && n == 1) return CmdCursor();
   if (cmd == "redraw" && n == 2) return CmdRedraw(a[1]);
   if (cmd == "workarea" && n == 1) return CmdWorkArea();
+  if (cmd == "open-mutex" && n == 3) return CmdOpenMutex(a[1], a[2]);
   return Usage();
 }
