@@ -25,6 +25,11 @@ struct SimOptions {
   bool paused = false;        // --paused
   bool reserveOnly = false;   // --reserve-only
   std::string playPath;       // --play FILE: a song to start with instead of the demo
+  std::string hangOn;         // --hang-on NAME: stop answering at that request (RequestName)
+  std::string lateOn;         // --late-reply NAME MS: answer that request MS ms late
+  uint32_t lateMs = 0;
+  bool mutexMinimalRights = false;  // --mutex-minimal-rights
+  bool watchMutex = false;          // --watch-mutex
 };
 
 // Parses argv[1..] (UTF-8). False with a message on an unknown switch, a

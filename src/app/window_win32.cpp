@@ -11,27 +11,43 @@
 namespace {
 
 bool FirstActivation = true;
-HCURSOR SavedClassCursor = nullptr;
+
+// Where the restored window stands; nothing when the window cannot be asked.
+bool RestoredTopLeft(HWND window, Point32* out) {
+  WINDOWPLACEMENT wp = {};
+  wp.length = sizeof wp;
+  const bool read = GetWindowPlacement(window, &wp) != 0;
+  return RestoredOrigin(read, Point32{wp.rcNormalPosition.left, wp.rcNormalPosition.top}, out);
+}
 
 // Moves the window's origin to `target` unless it is there already.
 void MoveWindowTo(HWND window, Point32 target) {
-  WINDOWPLACEMENT wp = {};
-  wp.length = sizeof wp;
-  if (!GetWindowPlacement(window, &wp)) return;
-  if (!MoveNeeded(target, Point32{wp.rcNormalPosition.left, wp.rcNormalPosition.top})) return;
+  Point32 current;
+  if (!RestoredTopLeft(window, &current)) return;
+  if (!MoveNeeded(target, current)) return;
   SetWindowPos(window, nullptr, target.x, target.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
+// Every move reaches here, ours and the system's (restore, start-up placement).
+void NoteMove(HWND window) {
+  RECT r;
+  if (!GetWindowRect(window, &r)) return;
+  NoteWindowOrigin(Point32{r.left, r.top}, IsIconic(window) != 0, IsZoomed(window) != 0);
+}
+
+CaptureHolder HolderOf(HWND window, HWND holder) {
+  if (holder == nullptr) return CaptureHeldByNone;
+  return holder == window ? CaptureHeldBySelf : CaptureHeldByOther;
+}
+
 void DragStart(HWND window, Point32 at) {
-  if (!DragStartsAt(at.x, at.y)) return;
   // Someone else's capture (a menu, another drag) wins: no drag.
-  if (SetCapture(window) != nullptr) return;
+  if (!DragStartsAt(at.x, at.y, HolderOf(window, GetCapture()))) return;
+  SetCapture(window);
   HCURSOR sizeAll = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_SIZEALL));
-  SavedClassCursor = reinterpret_cast<HCURSOR>(
-      SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(sizeAll)));
+  const LONG_PTR replaced = SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(sizeAll));
   SetCursor(sizeAll);
-  DragAnchor = at;
-  DragState = 1;
+  BeginDrag(at, static_cast<uintptr_t>(replaced), reinterpret_cast<uintptr_t>(sizeAll));
 }
 
 void DragMove(HWND window, Point32 at) {
@@ -40,10 +56,22 @@ void DragMove(HWND window, Point32 at) {
   MoveWindowTo(window, DragOrigin(Point32{p.x, p.y}));
 }
 
+void GiveBackClassCursor(HWND window) {
+  const uintptr_t saved = EndDrag();
+  if (saved != 0) SetClassLongPtrA(window, GCLP_HCURSOR, static_cast<LONG_PTR>(saved));
+}
+
+// The drag is over before the capture goes, so the capture change this
+// release causes finds no drag to end.
 void DragEnd(HWND window) {
-  SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(SavedClassCursor));
+  GiveBackClassCursor(window);
   ReleaseCapture();
-  DragState = 0;
+}
+
+// Another window, a menu or the system took the capture: the button that
+// started the drag may be released where this window never hears it.
+void CaptureChanged(HWND window, HWND newHolder) {
+  if (CaptureChangeEndsDrag(HolderOf(window, newHolder))) GiveBackClassCursor(window);
 }
 
 void Dock(HWND window, LPARAM position) {
@@ -66,6 +94,9 @@ void Paint(HWND window) {
   if (!BeginPaint(window, &ps)) return;
   RequestDisplayCacheReset();
   RedrawAllButtons(window);
+  // No button is lit now, so the capture a lit button took has no purpose
+  // left; a drag keeps its own.
+  if (DragState == 0 && GetCapture() == window) ReleaseCapture();
   EndPaint(window, &ps);
 }
 
@@ -77,10 +108,9 @@ void EraseBackground(HDC dc) {
 }
 
 void Destroy(HWND window) {
-  WINDOWPLACEMENT wp = {};
-  wp.length = sizeof wp;
-  // The normal position, so a minimised window stores where it comes back to.
-  if (GetWindowPlacement(window, &wp)) DisplayPosition = {wp.rcNormalPosition.left, wp.rcNormalPosition.top};
+  // The restored position, so a minimised window stores where it comes back to.
+  Point32 restored;
+  if (RestoredTopLeft(window, &restored)) DisplayPosition = restored;
   PostQuitMessage(0);
 }
 
@@ -124,6 +154,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         ButtonHoverTracking(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
+    case WM_MOVE:
+      NoteMove(window);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_CAPTURECHANGED:
+      CaptureChanged(window, reinterpret_cast<HWND>(lParam));
+      return DefWindowProcA(window, message, wParam, lParam);
     case WM_MOUSELEAVE:
       if (DragState == 0) ButtonMouseLeft(window);
       return 0;

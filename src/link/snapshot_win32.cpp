@@ -52,8 +52,9 @@ void CloseWorkArea() {
 
 void CALLBACK SnapshotTick(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   // The tick goes on without the lock: a player that holds its mutex too
-  // long costs at most 10 ms, never the snapshot.
-  HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, KELTRA_WORK_MUTEX_NAME);
+  // long costs at most 10 ms, never the snapshot. Waiting and releasing is
+  // all it needs; a player of another user or integrity level may grant no more.
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, KELTRA_WORK_MUTEX_NAME);
   DWORD wait = WAIT_FAILED;
   if (mutex != nullptr) wait = WaitForSingleObject(mutex, 10);
 

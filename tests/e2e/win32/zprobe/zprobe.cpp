@@ -87,6 +87,17 @@ int CmdMessage(bool post, const char* cls, const char* msg, const char* wp, cons
   return 0;
 }
 
+// Opens a named mutex with the given access: "ok" or "error <code>".
+int CmdOpenMutex(const char* name, const char* access) {
+  HANDLE m = OpenMutexA((DWORD)Num(access), FALSE, name);
+  char buf[64];
+  if (m) snprintf(buf, sizeof buf, "ok");
+  else snprintf(buf, sizeof buf, "error %lu", (unsigned long)GetLastError());
+  if (m) CloseHandle(m);
+  Out(buf);
+  return 0;
+}
+
 int CmdPlacement(const char* cls) {
   HWND w = FindByClass(cls);
   if (!w) return 1;
@@ -203,6 +214,34 @@ int CmdPopup() {
     return 0;
   }
   return 1;
+}
+
+// The cursor the user sees now (set by the foreground thread), as a handle:
+// only comparable with other readings, not with this process's own loads.
+int CmdCursor() {
+  CURSORINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetCursorInfo(&info)) return 2;
+  char buf[64];
+  snprintf(buf, sizeof buf, "%#lx", (unsigned long)(UINT_PTR)info.hCursor);
+  Out(buf);
+  return 0;
+}
+
+// Invalidates the whole window, background included, so it gets WM_PAINT.
+int CmdRedraw(const char* cls) {
+  HWND w = FindByClass(cls);
+  if (!w) return 1;
+  return RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE) ? 0 : 2;
+}
+
+int CmdWorkArea() {
+  RECT r;
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) return 2;
+  char buf[96];
+  snprintf(buf, sizeof buf, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+  Out(buf);
+  return 0;
 }
 
 int CmdScreen() {
@@ -338,6 +377,7 @@ int Usage() {
   Out("usage: zprobe find CLASS | wait CLASS MS | wait-gone CLASS MS | msgbox TITLE | msgbox-ok TITLE |"
       " post CLASS MSG W L | send CLASS MSG W L | placement CLASS | reg-get NAME | reg-set NAME VALUE |"
       " reg-set-bytes NAME HEX | reg-del-key | reg-exists | menu-resource FILE ID | popup | screen |"
+      " cursor | redraw CLASS | workarea | open-mutex NAME ACCESS |"
       " wait-width CLASS WIDTH MS | repaint CLASS MS | handles PID | batch FILE");
   return 64;
 }
@@ -381,6 +421,10 @@ int Run(int n, const char* const* a) {
   if (cmd == "menu-resource" && n == 3) return CmdMenuResource(a[1], a[2]);
   if (cmd == "popup" && n == 1) return CmdPopup();
   if (cmd == "screen" && n == 1) return CmdScreen();
+  if (cmd == "cursor" && n == 1) return CmdCursor();
+  if (cmd == "redraw" && n == 2) return CmdRedraw(a[1]);
+  if (cmd == "workarea" && n == 1) return CmdWorkArea();
+  if (cmd == "open-mutex" && n == 3) return CmdOpenMutex(a[1], a[2]);
   if (cmd == "wait-width" && n == 4) return CmdWaitWidth(a[1], a[2], a[3]);
   if (cmd == "repaint" && n == 3) return CmdRepaint(a[1], a[2]);
   if (cmd == "handles" && n == 2) return CmdHandles(a[1]);
