@@ -15,7 +15,6 @@ std::atomic<int32_t> DisplayThreadActive{0};
 namespace {
 
 HANDLE DisplayThread = nullptr;
-constexpr DWORD StopWaitMs = 100;
 
 // One frame straight onto the window; the memory DC only holds the sheet
 // the copies come from.
@@ -24,8 +23,9 @@ void DrawOneFrame() {
   if (window == nullptr) return;
   GdiSurface gdi;
   if (OpenGdiSurface(&gdi, window)) {
-    // DrawFrame selects SmallGlyphsImage first thing.
-    DrawFrame(GdiSurfaceOf(&gdi));
+    // DrawFrame selects SmallGlyphsImage first thing. A stop ends it between
+    // rows; the sheet still goes back and both DCs are let go below.
+    DrawFrame(GdiSurfaceOf(&gdi), &DisplayRunFlag);
     CloseGdiSurface(&gdi);
   }
   ReleaseDC(DisplayWindow, window);
@@ -70,7 +70,12 @@ void StopDisplayThread() {
   if (DisplayThread == nullptr) return;
   DisplayRunFlag.store(0);
   SetEvent(RefreshEvent.load());
-  if (WaitForSingleObject(DisplayThread, StopWaitMs) != WAIT_OBJECT_0) TerminateThread(DisplayThread, 0);
+  // No time limit, and never a kill: a thread killed mid-frame would keep a
+  // sheet selected in its memory DC for good (its glyphs blank from then on)
+  // and could hold a heap or GDI lock. The frame looks at the run flag before
+  // every row, and nothing on this thread waits for the main thread, so it
+  // ends within one row.
+  WaitForSingleObject(DisplayThread, INFINITE);
   // Cleared before the event is closed, so later ticks no longer signal it.
   DisplayThreadActive.store(0);
   CloseHandle(RefreshEvent.exchange(nullptr));

@@ -17,21 +17,33 @@ std::atomic<bool> ResetRequested{false};
 
 constexpr int StatusPanelTop = 100;
 
+bool StopAsked(const std::atomic<int32_t>* goOn) { return goOn != nullptr && goOn->load() == 0; }
+
 }  // namespace
 
 void RequestDisplayCacheReset() { ResetRequested.store(true); }
 
-void DrawFrame(const Surface& s) {
+bool DrawFrame(const Surface& s, const std::atomic<int32_t>* goOn) {
   if (ResetRequested.exchange(false)) ResetDisplayCaches();
   const int32_t units = UnitCount.load();
   const int channels = units * 16;
 
   SurfaceSelect(s, SheetSmallGlyphs);
   SoundingCounts[1] = SoundingCounts[2] = SoundingCounts[3] = 0;
-  for (int i = 0; i < channels; ++i) UpdateStripState(s, i, RowCaches[i], SnapshotRecord(i));
-  for (int i = 0; i < channels; ++i) DrawChannelRow(s, i, RowCaches[i], SnapshotRecord(i));
+  // Each widget writes its cache as it draws, so a frame left between two
+  // rows leaves no cache claiming what the window does not show.
+  for (int i = 0; i < channels; ++i) {
+    if (StopAsked(goOn)) return false;
+    UpdateStripState(s, i, RowCaches[i], SnapshotRecord(i));
+  }
+  for (int i = 0; i < channels; ++i) {
+    if (StopAsked(goOn)) return false;
+    DrawChannelRow(s, i, RowCaches[i], SnapshotRecord(i));
+  }
+  if (StopAsked(goOn)) return false;
   ++FrameCounter;
 
   SurfaceSelect(s, SheetLargeDigits);
   DrawStatusPanel(s, units * UnitWidth, StatusPanelTop);
+  return true;
 }
