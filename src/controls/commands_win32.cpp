@@ -16,7 +16,10 @@ namespace {
 void ChangeUnitCount(HWND window, int32_t delta) {
   const int32_t next = ChangedUnitCount(UnitCount.load(), delta);
   if (next == 0) return;
-  // The display thread must not draw with a half-changed layout.
+  // The display thread must not draw with a half-changed layout. The timer
+  // goes first, as at shutdown: a tick still running could otherwise signal
+  // the event the stop is closing. The new thread starts a new timer.
+  StopRefreshTimer();
   StopDisplayThread();
   ShowWindow(window, SW_HIDE);
   UnitCount.store(next);
