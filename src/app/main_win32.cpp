@@ -43,6 +43,16 @@ bool RegisterMainClass(HINSTANCE instance) {
   return RegisterClassA(&wc) != 0;
 }
 
+// A zoomed picture is already large: keep the system from stretching it a
+// second time. Looked up at run time, since older systems lack the call.
+void DeclareDpiAware() {
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  if (!user32) return;
+  typedef BOOL(WINAPI * SetAware)();
+  SetAware set = reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+  if (set) set();
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
@@ -51,15 +61,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   if (!RegisterMainClass(instance)) return 0;
   Instance = instance;
   LoadSettings();
+  if (DisplayZoom > 1) DeclareDpiAware();
   LoadButtonImage();
   LayoutUnits();
   if (!QueryVersion()) return BootError(PlayerMissingText);
   if (!QueryWorkLayout()) return BootError(PlayerInfoText);
   if (!OpenWorkArea()) return BootError(SharedMemoryText);
 
-  WindowWidth = WindowWidthFor(UnitCount.load());
+  WindowWidth = ZoomedWindowWidth(UnitCount.load());
   MainWindow = CreateWindowExA(WS_EX_ACCEPTFILES, ClassName, ClassName, WS_POPUP, 0, 0, WindowWidth,
-                               WindowHeight, nullptr, nullptr, instance, nullptr);
+                               ZoomedWindowHeight(), nullptr, nullptr, instance, nullptr);
   if (MainWindow == nullptr) return 0;  // nothing to show without the window
   SetWindowLongA(MainWindow, GWL_STYLE, GetWindowLongA(MainWindow, GWL_STYLE) | WS_SYSMENU);
   LoadAllImages(MainWindow);

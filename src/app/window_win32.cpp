@@ -5,6 +5,7 @@
 #include "controls/commands_win32.h"
 #include "engine/frame.h"
 #include "gfx/gdi_surface_win32.h"
+#include "gfx/zoom_surface.h"
 #include "link/masks_win32.h"
 #include "panels/layout.h"
 
@@ -22,7 +23,8 @@ void MoveWindowTo(HWND window, Point32 target) {
   SetWindowPos(window, nullptr, target.x, target.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
-void DragStart(HWND window, Point32 at) {
+// `at` in display pixels for the strip, `client` in window pixels for the anchor.
+void DragStart(HWND window, Point32 at, Point32 client) {
   if (!DragStartsAt(at.x, at.y)) return;
   // Someone else's capture (a menu, another drag) wins: no drag.
   if (SetCapture(window) != nullptr) return;
@@ -30,7 +32,7 @@ void DragStart(HWND window, Point32 at) {
   SavedClassCursor = reinterpret_cast<HCURSOR>(
       SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(sizeAll)));
   SetCursor(sizeAll);
-  DragAnchor = at;
+  DragAnchor = client;
   DragState = 1;
 }
 
@@ -48,7 +50,7 @@ void DragEnd(HWND window) {
 
 void Dock(HWND window, LPARAM position) {
   const Point32 target = DockOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), WindowWidth,
-                                    static_cast<int32_t>(position));
+                                    static_cast<int32_t>(position), ZoomedWindowHeight());
   MoveWindowTo(window, target);
 }
 
@@ -72,7 +74,8 @@ void Paint(HWND window) {
 void EraseBackground(HDC dc) {
   GdiSurface g;
   if (!OpenGdiSurface(&g, dc)) return;
-  PaintBackground(GdiSurfaceOf(&g));
+  ZoomSurface zoom;
+  PaintBackground(ZoomedSurface(&zoom, GdiSurfaceOf(&g), DisplayZoom));
   CloseGdiSurface(&g);
 }
 
@@ -87,7 +90,9 @@ void Destroy(HWND window) {
 }  // namespace
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const Point32 at = MousePoint(static_cast<uint32_t>(lParam));
+  // Window pixels for the drag and the menus, display pixels for hit tests.
+  const Point32 client = MousePoint(static_cast<uint32_t>(lParam));
+  const Point32 at = LogicalPoint(client, DisplayZoom);
   switch (message) {
     case WM_CREATE:
       return 0;
@@ -119,7 +124,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_MOUSEMOVE:
       if (DragState == 1)
-        DragMove(window, at);
+        DragMove(window, client);
       else
         ButtonHoverTracking(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
@@ -128,13 +133,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (DragState == 0) ButtonMouseLeft(window);
       return 0;
     case WM_LBUTTONDOWN:
-      PressPosition = at;
-      DragStart(window, at);
+      PressPosition = client;
+      DragStart(window, at, client);
       ButtonPress(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_LBUTTONDBLCLK:
-      PressPosition = at;
+      PressPosition = client;
       DoubleClickActionAt(window, at.x, at.y);
       ButtonPress(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
@@ -148,7 +153,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      RightPress(window, at.x, at.y);
+      RightPress(window, at, client);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_DROPFILES:
