@@ -6,8 +6,10 @@
 #include "app/shell_state.h"
 #include "app/shell_win32.h"
 #include "engine/refresh_win32.h"
+#include "engine/timing.h"
 #include "gfx/images_win32.h"
 #include "link/command_channel.h"
+#include "link/snapshot_ring.h"
 #include "link/snapshot_win32.h"
 #include "panels/layout.h"
 
@@ -74,6 +76,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   if (MainWindow == nullptr) return 0;  // nothing to show without the window
   SetWindowLongA(MainWindow, GWL_STYLE, GetWindowLongA(MainWindow, GWL_STYLE) | WS_SYSMENU);
   LoadAllImages(MainWindow);
+  // Before the timer: its thread records into the ring from the first tick.
+  InitSnapshotRing(DelayTicks(DisplayDelayMs, TimerPeriodFor(SpeedMode)), static_cast<uint32_t>(DisplayDelayMs));
   // Used as stored, even off the screen.
   SetWindowPos(MainWindow, HWND_TOP, DisplayPosition.x, DisplayPosition.y, 0, 0, SWP_NOSIZE);
   ShowWindow(MainWindow, showCommand);
