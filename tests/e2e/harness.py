@@ -350,6 +350,17 @@ class Session:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return Image(path)
 
+    def grab(self, x, y, w, h, name="grab.png"):
+        """A screenshot of one screen rectangle, with the times (time.time())
+        just before the capture began and just after it ended."""
+        path = self.path(name)
+        begun = time.time()
+        subprocess.run(["import", "-display", self.display, "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                        "+repage", "-depth", "8", "-define", "png:compression-filter=0",
+                        "-define", "png:compression-level=1", "png24:" + path], env=self.env, check=True,
+                       timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return Image(path), begun, time.time()
+
     def pixel(self, x, y):
         return self.screenshot().pixel(x, y)
 

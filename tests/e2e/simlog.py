@@ -6,6 +6,7 @@ Each line becomes a dict with "kind" (REQUEST, DATA, PLAYFILE, PLAYFILE-FAILED, 
   PLAYFILE:        path (str)
   PLAYFILE-FAILED: reason (str)
   SHORT:           cmd, arg, result (ints)
+  STEP:            at, steps, unixms (ints): a scenario step about to be published
 Other lines (such as "ERROR ...") come back as {"kind": <first word>, "text": <rest>}.
 A line still being written (no newline yet) is left out.
 """
@@ -18,7 +19,7 @@ _NUMBERS = re.compile(r"(\w+)=(\d+)")
 def parse_line(line):
     line = line.rstrip("\r\n")
     kind, _, rest = line.partition(" ")
-    if kind in ("REQUEST", "SHORT"):
+    if kind in ("REQUEST", "SHORT", "STEP"):
         entry = {"kind": kind}
         for name, value in _NUMBERS.findall(rest):
             entry[name] = int(value)
@@ -57,6 +58,10 @@ def requests(entries, code=None):
         r["data"] = nxt["data"] if nxt and nxt["kind"] == "DATA" else None
         out.append(r)
     return out
+
+
+def steps(entries):
+    return [e for e in entries if e["kind"] == "STEP"]
 
 
 def shorts(entries):

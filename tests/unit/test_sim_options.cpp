@@ -58,6 +58,7 @@ TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
       {"--no-mapping", "--reserve-only"},
       {"--short-mapping", "100", "--reserve-only"},
       {"--scenario", "a", "--play", "b"},
+      {"--scenario-start", "go"},  // nothing to start
   };
   for (const auto& args : bad) {
     SimOptions o;
