@@ -24,6 +24,7 @@
 //   --exit-after MS          ExitProcess MS ms after start
 //   --no-window              create no window
 //   --scenario FILE          publish the scenario (sim/scenario.h) instead of a song
+//   --scenario-start FILE    the scenario's clock stands at 0 until FILE exists
 //   --play FILE              start with this MIDI file instead of the demo song
 //   --stopped / --paused     initial transport of the song (default: playing; paused
 //                            one second into it)

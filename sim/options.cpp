@@ -63,6 +63,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       if (!value(&o.scenarioPath)) return false;
     } else if (a == "--ready-file") {
       if (!value(&o.readyPath)) return false;
+    } else if (a == "--scenario-start") {
+      if (!value(&o.scenarioStartPath)) return false;
     } else if (a == "--play") {
       if (!value(&o.playPath)) return false;
     } else if (a == "--version") {
@@ -150,6 +152,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
   }
   if (o.holdMutex && o.watchMutex) {
     *error = "--hold-mutex and --watch-mutex exclude each other";
+    return false;
+  }
+  if (!o.scenarioStartPath.empty() && o.scenarioPath.empty()) {
+    *error = "--scenario-start needs --scenario";
     return false;
   }
   if (!o.scenarioPath.empty() && !o.playPath.empty()) {

@@ -9,6 +9,7 @@ struct SimOptions {
   std::string logPath;       // --log FILE
   std::string scenarioPath;  // --scenario FILE
   std::string readyPath;     // --ready-file FILE
+  std::string scenarioStartPath;  // --scenario-start FILE: the scenario's clock waits for FILE
   uint32_t version[3] = {7, 9, 'a'};  // --version MAJOR.MINOR.REV
   bool refuseLayout = false;  // --refuse-layout
   bool ackGiven = false;      // --ack N

@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 #include <sddl.h>
 
+#include <string>
 #include <vector>
 
 #include "sim/requests.h"
@@ -16,9 +17,46 @@ constexpr DWORD PublishPeriodMs = 5;
 constexpr uint32_t ReserveSize = 64 * 1024;
 constexpr uint32_t CommitSize = 4096;
 
+// Milliseconds since 1970 on the system clock, which the tests read too.
+uint64_t UnixMs() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  const uint64_t t = (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return t / 10000 - 11644473600000ull;
+}
+
+// The scenario's own clock: from the sim's start, or held at 0 until the
+// --scenario-start file exists and running from then on.
+uint32_t ScenarioMs(uint32_t now) {
+  static bool waiting = !Sim.opts.scenarioStartPath.empty();
+  static uint32_t origin = 0;
+  if (waiting) {
+    wchar_t path[MAX_PATH];
+    if (!MultiByteToWideChar(CP_UTF8, 0, Sim.opts.scenarioStartPath.c_str(), -1, path, MAX_PATH) ||
+        GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+      return 0;
+    waiting = false;
+    origin = now;
+  }
+  return now - origin;
+}
+
+// Logs each step of the scenario as it is about to be published, so the
+// time in the line is never later than the state's first appearance.
+void LogScenarioStep(uint32_t ms) {
+  static int shown = -1;
+  const int steps = ScenarioStepsInEffect(Sim.scenario, ms);
+  if (steps == shown) return;
+  if (shown != -1) LogLine("STEP at=" + std::to_string(ms) + " steps=" + std::to_string(steps) +
+                           " unixms=" + std::to_string(UnixMs()));
+  shown = steps;
+}
+
 void BuildArea(uint32_t now, uint8_t* area, uint32_t size) {
   EnterCriticalSection(&Sim.lock);
   if (Sim.scenarioMode) {
+    now = ScenarioMs(now);
+    LogScenarioStep(now);
     BuildScenarioArea(Sim.scenario, now, area, size, Sim.publishedOffset);
     for (uint32_t i = 0; Sim.masksGiven && i < 64 && MaskArrayOffset + i < size; ++i)
       area[MaskArrayOffset + i] = Sim.masks[i];

@@ -8,14 +8,14 @@ Point32 PressPosition = {0, 0};
 uintptr_t SavedClassCursor = 0;
 RestoredOriginTrack RestoredTrack = {false, {0, 0}};
 
-Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position) {
+Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position, int32_t windowHeight) {
   const int32_t free = sw - windowWidth;
   int32_t x = DockMarginLeft;
   if (position == 1 || position == 4) x = free < 0 ? 0 : free / 2;
   if (position == 2 || position == 5) x = free < 0 ? 0 : free;
   const bool top = position == 0 || position == 1 || position == 2;
   // A screen lower than the window gives a negative y; it is left so.
-  const int32_t y = top ? DockMarginTop : sh - WindowHeight;
+  const int32_t y = top ? DockMarginTop : sh - windowHeight;
   return Point32{x, y};
 }
 

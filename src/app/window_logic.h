@@ -10,7 +10,8 @@ constexpr int32_t DockMarginLeft = 20;
 constexpr int32_t DockMarginTop = 20;
 
 // Window origin for docking position `position` on a screen of sw x sh.
-Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position);
+Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position,
+                   int32_t windowHeight = WindowHeight);
 
 // 0 idle, 1 dragging.
 extern int32_t DragState;
@@ -66,6 +67,15 @@ struct SystemMenuEnabling {
   bool MinimizeEnabled;
 };
 SystemMenuEnabling SystemMenuFor(bool placementRead, uint32_t showCmd);
+
+// A client point of the zoomed window in the display's own pixels. Points
+// left of or above the window stay negative, so they never land in the
+// corner box or the drag strip.
+inline Point32 LogicalPoint(Point32 client, int32_t zoom) {
+  if (zoom <= 1) return client;
+  auto down = [zoom](int32_t v) { return v >= 0 ? v / zoom : -((-v + zoom - 1) / zoom); };
+  return Point32{down(client.x), down(client.y)};
+}
 
 // Mouse positions arrive as signed 16-bit halves of lParam.
 inline Point32 MousePoint(uint32_t lParam) {

@@ -5,6 +5,7 @@
 #include "controls/commands_win32.h"
 #include "engine/frame.h"
 #include "gfx/gdi_surface_win32.h"
+#include "gfx/zoom_surface.h"
 #include "link/masks_win32.h"
 #include "panels/layout.h"
 
@@ -40,14 +41,15 @@ CaptureHolder HolderOf(HWND window, HWND holder) {
   return holder == window ? CaptureHeldBySelf : CaptureHeldByOther;
 }
 
-void DragStart(HWND window, Point32 at) {
+// `at` in display pixels for the strip, `client` in window pixels for the anchor.
+void DragStart(HWND window, Point32 at, Point32 client) {
   // Someone else's capture (a menu, another drag) wins: no drag.
   if (!DragStartsAt(at.x, at.y, HolderOf(window, GetCapture()))) return;
   SetCapture(window);
   HCURSOR sizeAll = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_SIZEALL));
   const LONG_PTR replaced = SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(sizeAll));
   SetCursor(sizeAll);
-  BeginDrag(at, static_cast<uintptr_t>(replaced), reinterpret_cast<uintptr_t>(sizeAll));
+  BeginDrag(client, static_cast<uintptr_t>(replaced), reinterpret_cast<uintptr_t>(sizeAll));
 }
 
 void DragMove(HWND window, Point32 at) {
@@ -76,7 +78,7 @@ void CaptureChanged(HWND window, HWND newHolder) {
 
 void Dock(HWND window, LPARAM position) {
   const Point32 target = DockOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), WindowWidth,
-                                    static_cast<int32_t>(position));
+                                    static_cast<int32_t>(position), ZoomedWindowHeight());
   MoveWindowTo(window, target);
 }
 
@@ -103,7 +105,8 @@ void Paint(HWND window) {
 void EraseBackground(HDC dc) {
   GdiSurface g;
   if (!OpenGdiSurface(&g, dc)) return;
-  PaintBackground(GdiSurfaceOf(&g));
+  ZoomSurface zoom;
+  PaintBackground(ZoomedSurface(&zoom, GdiSurfaceOf(&g), DisplayZoom));
   CloseGdiSurface(&g);
 }
 
@@ -117,7 +120,9 @@ void Destroy(HWND window) {
 }  // namespace
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const Point32 at = MousePoint(static_cast<uint32_t>(lParam));
+  // Window pixels for the drag and the menus, display pixels for hit tests.
+  const Point32 client = MousePoint(static_cast<uint32_t>(lParam));
+  const Point32 at = LogicalPoint(client, DisplayZoom);
   switch (message) {
     case WM_CREATE:
       return 0;
@@ -149,7 +154,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_MOUSEMOVE:
       if (DragState == 1)
-        DragMove(window, at);
+        DragMove(window, client);
       else
         ButtonHoverTracking(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
@@ -164,13 +169,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (DragState == 0) ButtonMouseLeft(window);
       return 0;
     case WM_LBUTTONDOWN:
-      PressPosition = at;
-      DragStart(window, at);
+      PressPosition = client;
+      DragStart(window, at, client);
       ButtonPress(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_LBUTTONDBLCLK:
-      PressPosition = at;
+      PressPosition = client;
       DoubleClickActionAt(window, at.x, at.y);
       ButtonPress(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
@@ -184,7 +189,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      RightPress(window, at.x, at.y);
+      RightPress(window, at, client);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_DROPFILES:

@@ -23,9 +23,9 @@ void ChangeUnitCount(HWND window, int32_t delta) {
   StopDisplayThread();
   ShowWindow(window, SW_HIDE);
   UnitCount.store(next);
-  WindowWidth = WindowWidthFor(next);
+  WindowWidth = ZoomedWindowWidth(next);
   LayoutUnits();
-  SetWindowPos(window, nullptr, 0, 0, WindowWidth, WindowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, 0, 0, WindowWidth, ZoomedWindowHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window, SW_SHOW);
   StartDisplayThread(window);
 }
@@ -85,7 +85,7 @@ void DoubleClickActionAt(HWND window, int32_t x, int32_t y) {
   if (p.PostCommand) PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(p.PostCommand), 0);
 }
 
-void RightPress(HWND window, int32_t x, int32_t y) {
-  if (RightPressChannel(x, y) == -1) return;
-  ShowContextMenu(Instance, window, ChannelMenuKind, x, y);
+void RightPress(HWND window, Point32 at, Point32 client) {
+  if (RightPressChannel(at.x, at.y) == -1) return;
+  ShowContextMenu(Instance, window, ChannelMenuKind, client.x, client.y);
 }

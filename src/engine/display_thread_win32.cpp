@@ -3,7 +3,9 @@
 #include "engine/frame.h"
 #include "engine/refresh_win32.h"
 #include "engine/timing.h"
+#include "app/shell_state.h"
 #include "gfx/gdi_surface_win32.h"
+#include "gfx/zoom_surface.h"
 #include "panels/layout.h"
 
 std::atomic<int32_t> StartupGate{0};
@@ -25,7 +27,8 @@ void DrawOneFrame() {
   if (OpenGdiSurface(&gdi, window)) {
     // DrawFrame selects SmallGlyphsImage first thing. A stop ends it between
     // rows; the sheet still goes back and both DCs are let go below.
-    DrawFrame(GdiSurfaceOf(&gdi), &DisplayRunFlag);
+    ZoomSurface zoom;
+    DrawFrame(ZoomedSurface(&zoom, GdiSurfaceOf(&gdi), DisplayZoom), &DisplayRunFlag);
     CloseGdiSurface(&gdi);
   }
   ReleaseDC(DisplayWindow, window);

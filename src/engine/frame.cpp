@@ -1,6 +1,7 @@
 #include "engine/frame.h"
 
 #include "app/shell_state.h"
+#include "link/snapshot_ring.h"
 #include "link/work_area.h"
 #include "panels/caches.h"
 #include "panels/layout.h"
@@ -27,6 +28,9 @@ bool DrawFrame(const Surface& s, const std::atomic<int32_t>* goOn) {
   if (ResetRequested.exchange(false)) ResetDisplayCaches();
   const int32_t units = UnitCount.load();
   const int channels = units * 16;
+  // Without a display delay this is the Snapshot itself.
+  const WorkSnapshot& shown = DelayedSnapshot();
+  auto record = [&shown](int i) { return shown.Records + ChannelRecordSize * i; };
 
   SurfaceSelect(s, SheetSmallGlyphs);
   SoundingCounts[1] = SoundingCounts[2] = SoundingCounts[3] = 0;
@@ -34,16 +38,16 @@ bool DrawFrame(const Surface& s, const std::atomic<int32_t>* goOn) {
   // rows leaves no cache claiming what the window does not show.
   for (int i = 0; i < channels; ++i) {
     if (StopAsked(goOn)) return false;
-    UpdateStripState(s, i, RowCaches[i], SnapshotRecord(i));
+    UpdateStripState(s, i, RowCaches[i], record(i));
   }
   for (int i = 0; i < channels; ++i) {
     if (StopAsked(goOn)) return false;
-    DrawChannelRow(s, i, RowCaches[i], SnapshotRecord(i));
+    DrawChannelRow(s, i, RowCaches[i], record(i), shown);
   }
   if (StopAsked(goOn)) return false;
   ++FrameCounter;
 
   SurfaceSelect(s, SheetLargeDigits);
-  DrawStatusPanel(s, units * UnitWidth, StatusPanelTop);
+  DrawStatusPanel(s, units * UnitWidth, StatusPanelTop, shown);
   return true;
 }

@@ -10,6 +10,7 @@ Each line becomes a dict with "kind" (REQUEST, DATA, PLAYFILE, PLAYFILE-FAILED, 
   LATE:            request (str), ms (int)
   LATE-DONE:       request (str), ok (int)
   MUTEX-TAKEN:     nothing more
+  STEP:            at, steps, unixms (ints): a scenario step about to be published
 Other lines (such as "ERROR ...") come back as {"kind": <first word>, "text": <rest>}.
 A line still being written (no newline yet) is left out.
 """
@@ -23,7 +24,7 @@ _FIELDS = re.compile(r"(\w+)=(\S*)")
 def parse_line(line):
     line = line.rstrip("\r\n")
     kind, _, rest = line.partition(" ")
-    if kind in ("REQUEST", "SHORT"):
+    if kind in ("REQUEST", "SHORT", "STEP"):
         entry = {"kind": kind}
         for name, value in _NUMBERS.findall(rest):
             entry[name] = int(value)
@@ -67,6 +68,10 @@ def requests(entries, code=None):
         r["data"] = nxt["data"] if nxt and nxt["kind"] == "DATA" else None
         out.append(r)
     return out
+
+
+def steps(entries):
+    return [e for e in entries if e["kind"] == "STEP"]
 
 
 def shorts(entries):

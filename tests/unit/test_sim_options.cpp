@@ -79,6 +79,7 @@ TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
       {"--no-mutex", "--mutex-minimal-rights"},
       {"--no-mutex", "--watch-mutex"},
       {"--hold-mutex", "--watch-mutex"},
+      {"--scenario-start", "go"},  // nothing to start
   };
   for (const auto& args : bad) {
     SimOptions o;
