@@ -71,14 +71,47 @@ def resources(s, pid):
             "threads": linux_threads(s)}
 
 
+def in_pitch_history(x, y):
+    """Whether window pixel (x, y) lies in a pitch history of the two units."""
+    return 19 <= y < 579 and any(0 <= x - (342 * u + 9 + 288) < 34 for u in (0, 1))
+
+
+def settled_but_history(s, win, settled, full, what, timeout=60):
+    """Waits until the window shows `settled`, except that a pitch history
+    pixel may show its dot of `full` instead: the history draws only what
+    changes, and with so few frames between the restarts its last steps may
+    come after the last repaint, which the settled picture has wiped."""
+    _, x, y, w, h = win[:5]
+    check((w, h) == (settled.width, settled.height), "window is %dx%d, reference %dx%d"
+          % (w, h, settled.width, settled.height))
+    last = []
+
+    def same():
+        shot = s.screenshot("shot.png")
+        _, diffs = shot.diff_count(x, y, settled, limit=10000)
+        bad = [d for d in diffs if not (in_pitch_history(d[0], d[1]) and d[2] == full.pixel(d[0], d[1]))]
+        last[:] = [len(bad), bad[:5]]
+        return not bad
+
+    try:
+        s.wait_for(same, timeout, what)
+    except AssertionError:
+        raise AssertionError("%s: %d pixels differ, first (x, y, shown, expected): %s" % (what, last[0], last[1]))
+
+
 def test_restarts_and_repaints_leave_the_picture_and_the_handles_as_they_were():
     with Session("soak") as s:
+        full = render(s, "full", "display_busy.scn", 2, "--frames", SETTLED)
         settled = render(s, "settled", "display_busy.scn", 2, "--frames", SETTLED + AFTER, "--repaint-at", SETTLED)
         unmanaged_windows(s)
         s.start_sim("--scenario", s.to_windows_path(os.path.join(SCENARIOS, "display_busy.scn")))
         proc = s.start_zorvane()
         win = s.wait_window("ZORVANE", 90)
         pid = win[5]
+        # The restarts come so fast that only a few frames fall between them:
+        # the pitch history must have shifted in before they begin, or its
+        # last columns would be drawn after the last repaint.
+        window_matches(s, win, full, "the settled picture before the soak")
 
         warm_up, units = batch(s, "warm-up.txt", WARM_UP, 2)
         s.probe("batch", warm_up)
@@ -93,7 +126,7 @@ def test_restarts_and_repaints_leave_the_picture_and_the_handles_as_they_were():
         check(proc.poll() is None, "ZORVANE ended during the soak (exit %s)" % proc.poll())
 
         win = s.wait_window("ZORVANE", 30)
-        window_matches(s, win, settled, "the settled picture after %d unit changes and repaints" % CHANGES)
+        settled_but_history(s, win, settled, full, "the settled picture after %d unit changes and repaints" % CHANGES)
         after = resources(s, pid)
         print("before %s, after %s" % (before, after), flush=True)
         grown = {k: (before[k], after[k]) for k in before if after[k] > before[k]}
