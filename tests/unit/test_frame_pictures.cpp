@@ -1,0 +1,79 @@
+// The picture after every frame, compared with the stored fixture: the demo
+// song on 4 units in both speed modes (with a repaint and unit changes on the
+// way) and the end-to-end scenarios. tools/framehash writes the fixture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "display_run.h"
+
+namespace {
+
+using HashRuns = std::vector<std::pair<std::string, std::vector<uint32_t>>>;
+
+const HashRuns& Fixture() {
+  static HashRuns runs;
+  static bool read = false;
+  if (!read) {
+    std::string error;
+    EXPECT_TRUE(ReadFrameHashes(ZORVANE_SOURCE_DIR "/tests/unit/data/frame_hashes.txt", &runs, &error)) << error;
+    read = true;
+  }
+  return runs;
+}
+
+const PixelSheet* Sheets() {
+  static PixelSheet sheets[SheetCount];
+  static bool ok = LoadPixelSheets(sheets);
+  return ok ? sheets : nullptr;
+}
+
+struct PictureCase {
+  size_t run;
+};
+
+class FramePictures : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
+  const std::vector<DisplayRun> runs = FixtureRuns(ZORVANE_SOURCE_DIR);
+  const DisplayRun& run = runs[GetParam().run];
+  const PixelSheet* sheets = Sheets();
+  ASSERT_NE(sheets, nullptr);
+  const std::vector<uint32_t>* want = nullptr;
+  for (const auto& r : Fixture())
+    if (r.first == run.name) want = &r.second;
+  ASSERT_NE(want, nullptr) << run.name << " is not in the fixture";
+
+  long frames = 0, firstWrong = -1;
+  bool hashHonest = true;
+  RunHooks hooks;
+  hooks.afterFrame = [&](long k, const PixelCanvas& canvas, uint64_t hash) {
+    ++frames;
+    if (firstWrong < 0 && (size_t(k) >= want->size() || (*want)[size_t(k)] != uint32_t(hash))) firstWrong = k;
+    // The running hash must be the canvas's own, or the comparison means nothing.
+    if (k % 700 == 0 && CanvasHash(canvas) != hash) hashHonest = false;
+  };
+  std::string error;
+  ASSERT_TRUE(RunDisplay(run, sheets, hooks, &error)) << error;
+  EXPECT_TRUE(hashHonest);
+  EXPECT_EQ(size_t(frames), want->size());
+  EXPECT_EQ(firstWrong, -1) << run.name << ": first frame whose picture differs";
+}
+
+std::vector<PictureCase> AllRuns() {
+  std::vector<PictureCase> cases;
+  for (size_t i = 0; i < FixtureRuns(ZORVANE_SOURCE_DIR).size(); ++i) cases.push_back({i});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FramePictures, ::testing::ValuesIn(AllRuns()),
+                         [](const ::testing::TestParamInfo<PictureCase>& info) {
+                           std::string name = FixtureRuns(ZORVANE_SOURCE_DIR)[info.param.run].name;
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
+
+}  // namespace
