@@ -70,6 +70,7 @@ void Paint(HWND window) {
 }
 
 void EraseBackground(HDC dc) {
+  NoteWindowDrawnElsewhere();
   GdiSurface g;
   if (!OpenGdiSurface(&g, dc)) return;
   PaintBackground(GdiSurfaceOf(&g));

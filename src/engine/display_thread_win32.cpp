@@ -3,7 +3,10 @@
 #include "engine/frame.h"
 #include "engine/refresh_win32.h"
 #include "engine/timing.h"
+#include "app/shell_state.h"
 #include "gfx/gdi_surface_win32.h"
+#include "gfx/images_win32.h"
+#include "gfx/mirror_surface.h"
 #include "panels/layout.h"
 
 std::atomic<int32_t> StartupGate{0};
@@ -17,6 +20,10 @@ namespace {
 HANDLE DisplayThread = nullptr;
 constexpr DWORD StopWaitMs = 100;
 
+// What the frames last put on the window, so that GDI is asked only for
+// what changes. Display thread only; each start of the thread begins anew.
+MirrorSurface WindowMirror;
+
 // One frame straight onto the window; the memory DC only holds the sheet
 // the copies come from.
 void DrawOneFrame() {
@@ -25,7 +32,7 @@ void DrawOneFrame() {
   GdiSurface gdi;
   if (OpenGdiSurface(&gdi, window)) {
     // DrawFrame selects SmallGlyphsImage first thing.
-    DrawFrame(GdiSurfaceOf(&gdi));
+    DrawFrame(MirrorSurfaceOver(&WindowMirror, GdiSurfaceOf(&gdi)));
     CloseGdiSurface(&gdi);
   }
   ReleaseDC(DisplayWindow, window);
@@ -38,6 +45,7 @@ DWORD WINAPI DisplayThreadMain(LPVOID) {
 
   HDC dc = GetDC(DisplayWindow);
   ResetDisplayCaches();
+  InitMirror(&WindowMirror, WindowWidthFor(UnitCount.load()), WindowHeight, FrameSheetPixels(), &WindowDrawnElsewhere);
   if (dc != nullptr) ReleaseDC(DisplayWindow, dc);
 
   for (;;) {

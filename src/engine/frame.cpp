@@ -19,7 +19,12 @@ constexpr int StatusPanelTop = 100;
 
 }  // namespace
 
-void RequestDisplayCacheReset() { ResetRequested.store(true); }
+std::atomic<uint32_t> WindowDrawnElsewhere{0};
+
+void RequestDisplayCacheReset() {
+  NoteWindowDrawnElsewhere();
+  ResetRequested.store(true);
+}
 
 void DrawFrame(const Surface& s) {
   if (ResetRequested.exchange(false)) ResetDisplayCaches();

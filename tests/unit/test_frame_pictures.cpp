@@ -1,6 +1,8 @@
 // The picture after every frame, compared with the stored fixture: the demo
 // song on 4 units in both speed modes (with a repaint and unit changes on the
-// way) and the end-to-end scenarios. tools/framehash writes the fixture.
+// way) and the end-to-end scenarios, drawn straight on the pixel surface and
+// through the mirror that passes on only what changes, as the window does.
+// tools/framehash writes the fixture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include "display_run.h"
+#include "engine/frame.h"
+#include "gfx/mirror_surface.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ const PixelSheet* Sheets() {
 
 struct PictureCase {
   size_t run;
+  bool mirrored;
 };
 
 class FramePictures : public ::testing::TestWithParam<PictureCase> {};
@@ -49,6 +54,15 @@ TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
   long frames = 0, firstWrong = -1;
   bool hashHonest = true;
   RunHooks hooks;
+  static MirrorSurface mirror;
+  const PixelSheet* sheetTable[SheetCount];
+  for (int i = 0; i < SheetCount; ++i) sheetTable[i] = &sheets[i];
+  if (GetParam().mirrored)
+    hooks.frameSurface = [&](const Surface& window, int width, int height) {
+      // Each start of the display thread begins with a mirror that knows nothing.
+      InitMirror(&mirror, width, height, sheetTable, &WindowDrawnElsewhere);
+      return MirrorSurfaceOver(&mirror, window);
+    };
   hooks.afterFrame = [&](long k, const PixelCanvas& canvas, uint64_t hash) {
     ++frames;
     if (firstWrong < 0 && (size_t(k) >= want->size() || (*want)[size_t(k)] != uint32_t(hash))) firstWrong = k;
@@ -64,7 +78,8 @@ TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
 
 std::vector<PictureCase> AllRuns() {
   std::vector<PictureCase> cases;
-  for (size_t i = 0; i < FixtureRuns(ZORVANE_SOURCE_DIR).size(); ++i) cases.push_back({i});
+  for (size_t i = 0; i < FixtureRuns(ZORVANE_SOURCE_DIR).size(); ++i)
+    for (bool mirrored : {false, true}) cases.push_back({i, mirrored});
   return cases;
 }
 
@@ -73,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, FramePictures, ::testing::ValuesIn(AllRuns()),
                            std::string name = FixtureRuns(ZORVANE_SOURCE_DIR)[info.param.run].name;
                            for (char& c : name)
                              if (c == '-') c = '_';
-                           return name;
+                           return name + (info.param.mirrored ? "_mirrored" : "_plain");
                          });
 
 }  // namespace

@@ -60,7 +60,7 @@ struct HashedCanvas {
 
 HashedCanvas* Hashed(void* ctx) { return static_cast<HashedCanvas*>(ctx); }
 
-void HashedSelect(void* ctx, int sheet) { SurfaceSelect(Hashed(ctx)->pixels, sheet); }
+int HashedSelect(void* ctx, int sheet) { return SurfaceSelect(Hashed(ctx)->pixels, sheet); }
 void HashedCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
   HashedCanvas* c = Hashed(ctx);
   c->Around(x, y, w, h, [&] { SurfaceCopy(c->pixels, x, y, w, h, sx, sy); });
@@ -100,6 +100,7 @@ struct PlayerSource {
 // The window painted as the paint handling does it: the background, a cache
 // reset for the next frame, the buttons.
 void Repaint(const Surface& window) {
+  NoteWindowDrawnElsewhere();
   PaintBackground(window);
   RequestDisplayCacheReset();
   RedrawAllButtonsOn(window);
