@@ -32,6 +32,7 @@ void BM_DemoSongSurfaceCalls(benchmark::State& state) {
         InitMirror(&mirror, width, height, table, &WindowDrawnElsewhere);
         return MirrorSurfaceOver(&mirror, window);
       };
+    if (mirrored) hooks.frameDone = [&] { FlushMirror(&mirror); };
     hooks.afterFrame = [&](long k, const PixelCanvas& c, uint64_t) {
       const uint64_t now[4] = {c.fills, c.copies, c.pixelsSet, c.selects};
       for (int i = 0; i < 4; ++i) {

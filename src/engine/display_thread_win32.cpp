@@ -33,6 +33,7 @@ void DrawOneFrame() {
   if (OpenGdiSurface(&gdi, window)) {
     // DrawFrame selects SmallGlyphsImage first thing.
     DrawFrame(MirrorSurfaceOver(&WindowMirror, GdiSurfaceOf(&gdi)));
+    FlushMirror(&WindowMirror);
     CloseGdiSurface(&gdi);
   }
   ReleaseDC(DisplayWindow, window);

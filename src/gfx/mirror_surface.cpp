@@ -6,6 +6,37 @@ namespace {
 
 MirrorSurface* Mirror(void* ctx) { return static_cast<MirrorSurface*>(ctx); }
 
+void Pass(MirrorSurface* m, const MirrorSurface::Held& d) {
+  if (d.pixel)
+    m->inner.ops->SetPixel(m->inner.ctx, d.x, d.y, d.colour);
+  else
+    m->inner.ops->FillRect(m->inner.ctx, d.x, d.y, d.w, d.h, d.colour);
+}
+
+// Passes on what is held, in the order it came.
+void PassHeld(MirrorSurface* m) {
+  for (int i = 0; i < m->heldCount; ++i) Pass(m, m->held[i]);
+  m->heldCount = 0;
+}
+
+// Holds back a solid draw (the mirror shows it already), dropping the held
+// ones it covers: nothing of theirs would remain.
+void Hold(MirrorSurface* m, bool pixel, int x, int y, int w, int h, uint32_t colour) {
+  int kept = 0;
+  for (int i = 0; i < m->heldCount; ++i) {
+    const MirrorSurface::Held& d = m->held[i];
+    const bool covered = x <= d.x && y <= d.y && d.x + d.w <= x + w && d.y + d.h <= y + h;
+    if (!covered) m->held[kept++] = d;
+  }
+  m->heldCount = kept;
+  if (m->heldCount == MirrorSurface::HeldMost) {
+    Pass(m, m->held[0]);
+    for (int i = 1; i < m->heldCount; ++i) m->held[i - 1] = m->held[i];
+    --m->heldCount;
+  }
+  m->held[m->heldCount++] = MirrorSurface::Held{pixel, x, y, w, h, colour};
+}
+
 // Someone else drew (or is about to draw) on the target: nothing is known.
 void Watch(MirrorSurface* m) {
   if (!m->drawnElsewhere) return;
@@ -75,6 +106,7 @@ void MirrorCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
                       (long long)sy + h <= sheet->height;
   if (!inside) {
     // What this draws cannot be foreseen: pass it on and know nothing of it.
+    PassHeld(m);
     SelectInner(m);
     m->inner.ops->CopyBlock(m->inner.ctx, x, y, w, h, sx, sy);
     if (m->innerDraws) SetKnown(m, b, MirrorUnknown);
@@ -84,6 +116,7 @@ void MirrorCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
   auto source = [&](int tx, int ty) { return sheet->pixels[size_t(ty + dy) * size_t(sheet->width) + size_t(tx + dx)]; };
   const Box c = Changed(m, b, [&](uint32_t have, int tx, int ty) { return have != source(tx, ty); });
   if (c.Empty()) return;
+  PassHeld(m);
   SelectInner(m);
   m->inner.ops->CopyBlock(m->inner.ctx, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, c.x0 + dx, c.y0 + dy);
   // A copy from a sheet the inner surface could not select draws nothing.
@@ -100,7 +133,7 @@ void MirrorFill(void* ctx, int x, int y, int w, int h, uint32_t colour) {
   if (b.Empty()) return;
   const Box c = Changed(m, b, [colour](uint32_t have, int, int) { return have != colour; });
   if (c.Empty()) return;
-  m->inner.ops->FillRect(m->inner.ctx, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, colour);
+  Hold(m, false, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, colour);
   SetKnown(m, c, colour);
 }
 
@@ -111,7 +144,7 @@ void MirrorPixel(void* ctx, int x, int y, uint32_t colour) {
   if (x < 0 || y < 0 || x >= m->width || y >= m->height) return;
   uint32_t& have = MirrorPixelAt(m, x, y);
   if (have == colour) return;
-  m->inner.ops->SetPixel(m->inner.ctx, x, y, colour);
+  Hold(m, true, x, y, 1, 1, colour);
   have = colour;
 }
 
@@ -133,11 +166,21 @@ void InitMirror(MirrorSurface* m, int width, int height, const PixelSheet* const
   m->known = m->store.data() + ((64 - at % 64) % 64) / 4;
   m->asked = m->innerSheet = -1;
   m->innerDraws = false;
+  m->heldCount = 0;
 }
 
 void ForgetMirror(MirrorSurface* m) { std::fill(m->store.begin(), m->store.end(), MirrorUnknown); }
 
+void FlushMirror(MirrorSurface* m) { PassHeld(m); }
+
 Surface MirrorSurfaceOver(MirrorSurface* m, const Surface& inner) {
+  // Held draws never passed to the surface they were meant for: their
+  // pixels are not known.
+  for (int i = 0; i < m->heldCount; ++i) {
+    const MirrorSurface::Held& d = m->held[i];
+    SetKnown(m, Box{d.x, d.y, d.x + d.w, d.y + d.h}, MirrorUnknown);
+  }
+  m->heldCount = 0;
   m->inner = inner;
   m->innerSheet = -1;
   m->innerDraws = false;

@@ -31,6 +31,18 @@ struct MirrorSurface {
   int asked = -1;         // the sheet the caller selected
   int innerSheet = -1;    // the sheet last selected on the inner surface
   bool innerDraws = false;  // whether the inner surface's copies draw from it
+  // The last few fills and pixels, held back until a copy, the end of the
+  // frame or newer ones push them out: one that a later solid draw covers (a
+  // history dot erased and drawn again, a level bar's tip cleared and lit
+  // again) is dropped.
+  struct Held {
+    bool pixel;
+    int x, y, w, h;
+    uint32_t colour;
+  };
+  static constexpr int HeldMost = 8;
+  Held held[HeldMost];
+  int heldCount = 0;
 };
 
 constexpr uint32_t MirrorUnknown = 0xFF000000;
@@ -48,3 +60,6 @@ void ForgetMirror(MirrorSurface* m);
 // (a new memory DC, say) has no sheet selected yet; sheets are selected on it
 // only when a copy from them is passed on.
 Surface MirrorSurfaceOver(MirrorSurface* m, const Surface& inner);
+// Passes on the drawing still held back; call it before the inner surface
+// goes (at the end of every frame).
+void FlushMirror(MirrorSurface* m);

@@ -57,12 +57,14 @@ TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
   static MirrorSurface mirror;
   const PixelSheet* sheetTable[SheetCount];
   for (int i = 0; i < SheetCount; ++i) sheetTable[i] = &sheets[i];
-  if (GetParam().mirrored)
+  if (GetParam().mirrored) {
     hooks.frameSurface = [&](const Surface& window, int width, int height) {
       // Each start of the display thread begins with a mirror that knows nothing.
       InitMirror(&mirror, width, height, sheetTable, &WindowDrawnElsewhere);
       return MirrorSurfaceOver(&mirror, window);
     };
+    hooks.frameDone = [&] { FlushMirror(&mirror); };
+  }
   hooks.afterFrame = [&](long k, const PixelCanvas& canvas, uint64_t hash) {
     ++frames;
     if (firstWrong < 0 && (size_t(k) >= want->size() || (*want)[size_t(k)] != uint32_t(hash))) firstWrong = k;

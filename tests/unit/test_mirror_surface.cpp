@@ -1,5 +1,6 @@
 // The mirror passes on only drawing that changes a pixel, trimmed to the part
-// that changes, and never trusts a pixel it cannot know.
+// that changes, drops a held fill or pixel that a later one covers, and never
+// trusts a pixel it cannot know.
 #include "gfx/mirror_surface.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +57,13 @@ class Mirror : public ::testing::Test {
     s = MirrorSurfaceOver(&mirror, Surface{&RecOps, &inner});
     SurfaceSelect(s, SheetSmallGlyphs);
   }
-  // What reaches the inner surface while `draw` runs.
+  // What reaches the inner surface while `draw` runs, up to the frame's end.
   template <typename Draw>
   std::vector<std::vector<int>> Passed(Draw draw) {
+    FlushMirror(&mirror);
     inner.calls.clear();
     draw();
+    FlushMirror(&mirror);
     return inner.calls;
   }
   using Calls = std::vector<std::vector<int>>;
@@ -110,7 +113,7 @@ TEST_F(Mirror, DropsWhatChangesNothingAndTrimsTheRest) {
     SetUp();
     c.first(s);
     if (c.between) c.between(s);
-    const std::vector<uint32_t> before = inner.canvas.pixels;
+    FlushMirror(&mirror);
     Calls got = Passed([&] { c.again(s); });
     got.erase(std::remove_if(got.begin(), got.end(), [](const std::vector<int>& v) { return v[0] == 0; }), got.end());
     EXPECT_EQ(got, c.want) << c.what;
@@ -130,6 +133,47 @@ TEST_F(Mirror, DropsWhatChangesNothingAndTrimsTheRest) {
 // Whatever someone else may have drawn is unknown: after the counter moves,
 // the same calls reach the target again, and a new inner surface gets its
 // sheet selected before the first copy that reaches it.
+// Solid draws are held back until a copy or the frame's end; one that a later
+// solid draw covers never reaches the target, and the order of the rest holds.
+TEST_F(Mirror, DropsHeldDrawsThatLaterOnesCover) {
+  struct Case {
+    const char* what;
+    void (*draw)(const Surface&);
+    Calls want;
+  } cases[] = {
+      {"a dot erased and drawn again",
+       [](const Surface& t) {
+         SurfacePixel(t, 5, 5, 0x808080);
+         SurfacePixel(t, 5, 5, 0xFFFFFF);
+       },
+       {{3, 5, 5, 0xFFFFFF}}},
+      {"a line cleared, another lit, the first lit again",
+       [](const Surface& t) {
+         SurfaceFill(t, 2, 0, 1, 4, 0x303030);
+         SurfaceFill(t, 6, 0, 1, 4, 0x808080);
+         SurfaceFill(t, 0, 0, 6, 4, 0x808080);
+       },
+       {{2, 6, 0, 1, 4, 0x808080}, {2, 0, 0, 6, 4, 0x808080}}},
+      {"partly covered: both, in order",
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 4, 4, 1);
+         SurfaceFill(t, 2, 2, 4, 4, 2);
+       },
+       {{2, 0, 0, 4, 4, 1}, {2, 2, 2, 4, 4, 2}}},
+      {"a copy between: what came before it is drawn before it",
+       [](const Surface& t) {
+         SurfacePixel(t, 1, 1, 9);
+         SurfaceCopy(t, 0, 0, 3, 3, 0, 0);
+         SurfacePixel(t, 1, 1, 7);
+       },
+       {{3, 1, 1, 9}, {0, SheetSmallGlyphs}, {1, 0, 0, 3, 3, 0, 0}, {3, 1, 1, 7}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_EQ(Passed([&] { c.draw(s); }), c.want) << c.what;
+  }
+}
+
 TEST_F(Mirror, ForgetsWhenTheTargetIsDrawnElsewhere) {
   auto draw = [this] {
     SurfaceFill(s, 1, 1, 3, 3, 0x303030);

@@ -185,6 +185,7 @@ bool RunDisplay(const DisplayRun& run, const PixelSheet sheets[SheetCount], cons
       CopyWorkArea(src.area.data(), src.area.size(), src.offset, stretch.units);
       PrimeSeenKeyOnCounts();
       DrawFrame(frames);
+      if (hooks.frameDone) hooks.frameDone();
       if (hooks.afterFrame) hooks.afterFrame(k, canvas, hashed.hash);
     }
   }

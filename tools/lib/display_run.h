@@ -40,6 +40,8 @@ struct RunHooks {
   // once per stretch, as each start of the display thread begins afresh.
   // Unset: the frames draw on the window's surface itself.
   std::function<Surface(const Surface& window, int width, int height)> frameSurface;
+  // After each frame's drawing, before the frame is looked at.
+  std::function<void()> frameDone;
   // After every frame, with the frame's index over the whole run.
   std::function<void(long frame, const PixelCanvas& canvas, uint64_t hash)> afterFrame;
 };
