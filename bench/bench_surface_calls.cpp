@@ -20,8 +20,8 @@ void BM_DemoSongSurfaceCalls(benchmark::State& state) {
   static PixelSheet sheets[SheetCount];
   static const bool loaded = LoadPixelSheets(sheets);
   if (!loaded) return state.SkipWithError("sheets do not decode");
-  const PixelSheet* table[SheetCount];
-  for (int s = 0; s < SheetCount; ++s) table[s] = &sheets[s];
+  const PixelSheet* table[SheetCount] = {};
+  for (int s : {SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) table[s] = &sheets[s];
   DisplayRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
   static MirrorSurface mirror;
   uint64_t calls[4] = {}, last[4] = {};

@@ -6,6 +6,26 @@ namespace {
 
 MirrorSurface* Mirror(void* ctx) { return static_cast<MirrorSurface*>(ctx); }
 
+constexpr uint16_t Unknown = 0;
+constexpr size_t LookupSlots = 4096;
+constexpr size_t ColoursMost = 3000;  // keeps the lookup table sparse
+constexpr uint32_t NoKey = 0xFFFFFFFF;
+
+// The index of `colour`, added if new; Unknown once the table is full, so
+// that such a colour is never taken as already shown.
+uint16_t IndexOf(MirrorSurface* m, uint32_t colour) {
+  size_t slot = (colour * 2654435761u) >> 20;
+  for (;; slot = (slot + 1) % LookupSlots) {
+    if (m->lookupKeys[slot] == colour) return m->lookupIndex[slot];
+    if (m->lookupKeys[slot] != NoKey) continue;
+    if (m->colours.size() >= ColoursMost) return Unknown;
+    m->lookupKeys[slot] = colour;
+    m->lookupIndex[slot] = uint16_t(m->colours.size());
+    m->colours.push_back(colour);
+    return m->lookupIndex[slot];
+  }
+}
+
 void Pass(MirrorSurface* m, const MirrorSurface::Held& d) {
   if (d.pixel)
     m->inner.ops->SetPixel(m->inner.ctx, d.x, d.y, d.colour);
@@ -22,6 +42,10 @@ void PassHeld(MirrorSurface* m) {
 // Holds back a solid draw (the mirror shows it already), dropping the held
 // ones it covers: nothing of theirs would remain.
 void Hold(MirrorSurface* m, bool pixel, int x, int y, int w, int h, uint32_t colour) {
+  if (m->heldCount == 0) {
+    m->held[m->heldCount++] = MirrorSurface::Held{pixel, x, y, w, h, colour};
+    return;
+  }
   int kept = 0;
   for (int i = 0; i < m->heldCount; ++i) {
     const MirrorSurface::Held& d = m->held[i];
@@ -62,25 +86,71 @@ Box Clip(const MirrorSurface* m, int x, int y, int w, int h) {
   return b;
 }
 
-// The smallest box around the pixels of `b` for which `differs` holds.
-template <typename Differs>
-Box Changed(MirrorSurface* m, const Box& b, Differs differs) {
+// The pixels of a row are stored in runs of 8 (a tile's row): the loops
+// below walk a box run by run.
+int RunEnd(int x, int x1) { return std::min(x1, (x | 7) + 1); }
+
+// Widens `c` by the pixels first..last of row y (none when first > last).
+void Grow(Box& c, int first, int last, int y) {
+  if (first > last) return;
+  if (first < c.x0) c.x0 = first;
+  if (last >= c.x1) c.x1 = last + 1;
+  if (y < c.y0) c.y0 = y;
+  c.y1 = y + 1;
+}
+
+// The smallest box around the pixels of `b` that do not show `want`.
+Box ChangedSolid(MirrorSurface* m, const Box& b, uint16_t want) {
   Box c = {b.x1, b.y1, b.x0, b.y0};
   for (int y = b.y0; y < b.y1; ++y) {
-    for (int x = b.x0; x < b.x1; ++x) {
-      if (!differs(MirrorPixelAt(m, x, y), x, y)) continue;
-      c.x0 = std::min(c.x0, x);
-      c.x1 = std::max(c.x1, x + 1);
-      c.y0 = std::min(c.y0, y);
-      c.y1 = std::max(c.y1, y + 1);
+    int first = b.x1, last = b.x0 - 1;
+    for (int x = b.x0; x < b.x1;) {
+      const uint16_t* have = &MirrorPixelAt(m, x, y);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x, ++have)
+        if (want == Unknown || *have != want) {
+          if (first > x) first = x;
+          last = x;
+        }
     }
+    Grow(c, first, last, y);
   }
   return c;
 }
 
-void SetKnown(MirrorSurface* m, const Box& b, uint32_t colour) {
+// The same for a copy whose pixel at (x, y) is want[(y + dy) * stride + x + dx].
+Box ChangedCopy(MirrorSurface* m, const Box& b, const uint16_t* want, int stride, int dx, int dy) {
+  Box c = {b.x1, b.y1, b.x0, b.y0};
+  for (int y = b.y0; y < b.y1; ++y) {
+    int first = b.x1, last = b.x0 - 1;
+    for (int x = b.x0; x < b.x1;) {
+      const uint16_t* have = &MirrorPixelAt(m, x, y);
+      const uint16_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x, ++have, ++w)
+        if (*w == Unknown || *have != *w) {
+          if (first > x) first = x;
+          last = x;
+        }
+    }
+    Grow(c, first, last, y);
+  }
+  return c;
+}
+
+void SetKnown(MirrorSurface* m, const Box& b, uint16_t colour) {
   for (int y = b.y0; y < b.y1; ++y)
-    for (int x = b.x0; x < b.x1; ++x) MirrorPixelAt(m, x, y) = colour;
+    for (int x = b.x0; x < b.x1;) {
+      uint16_t* have = &MirrorPixelAt(m, x, y);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = colour;
+    }
+}
+
+void SetKnownCopy(MirrorSurface* m, const Box& b, const uint16_t* want, int stride, int dx, int dy) {
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1;) {
+      uint16_t* have = &MirrorPixelAt(m, x, y);
+      const uint16_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = *w++;
+    }
 }
 
 // Selects the asked-for sheet on the inner surface if it is not there yet.
@@ -109,20 +179,19 @@ void MirrorCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
     PassHeld(m);
     SelectInner(m);
     m->inner.ops->CopyBlock(m->inner.ctx, x, y, w, h, sx, sy);
-    if (m->innerDraws) SetKnown(m, b, MirrorUnknown);
+    if (m->innerDraws) SetKnown(m, b, Unknown);
     return;
   }
   const int dx = sx - x, dy = sy - y;  // sheet position = target position + (dx, dy)
-  auto source = [&](int tx, int ty) { return sheet->pixels[size_t(ty + dy) * size_t(sheet->width) + size_t(tx + dx)]; };
-  const Box c = Changed(m, b, [&](uint32_t have, int tx, int ty) { return have != source(tx, ty); });
+  const uint16_t* index = m->sheetIndex[m->asked].data();
+  const Box c = ChangedCopy(m, b, index, sheet->width, dx, dy);
   if (c.Empty()) return;
   PassHeld(m);
   SelectInner(m);
   m->inner.ops->CopyBlock(m->inner.ctx, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, c.x0 + dx, c.y0 + dy);
   // A copy from a sheet the inner surface could not select draws nothing.
   if (!m->innerDraws) return;
-  for (int ty = c.y0; ty < c.y1; ++ty)
-    for (int tx = c.x0; tx < c.x1; ++tx) MirrorPixelAt(m, tx, ty) = source(tx, ty);
+  SetKnownCopy(m, c, index, sheet->width, dx, dy);
 }
 
 void MirrorFill(void* ctx, int x, int y, int w, int h, uint32_t colour) {
@@ -131,10 +200,11 @@ void MirrorFill(void* ctx, int x, int y, int w, int h, uint32_t colour) {
   colour &= 0xFFFFFF;
   const Box b = Clip(m, x, y, w, h);
   if (b.Empty()) return;
-  const Box c = Changed(m, b, [colour](uint32_t have, int, int) { return have != colour; });
+  const uint16_t want = IndexOf(m, colour);
+  const Box c = ChangedSolid(m, b, want);
   if (c.Empty()) return;
   Hold(m, false, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, colour);
-  SetKnown(m, c, colour);
+  SetKnown(m, c, want);
 }
 
 void MirrorPixel(void* ctx, int x, int y, uint32_t colour) {
@@ -142,10 +212,11 @@ void MirrorPixel(void* ctx, int x, int y, uint32_t colour) {
   Watch(m);
   colour &= 0xFFFFFF;
   if (x < 0 || y < 0 || x >= m->width || y >= m->height) return;
-  uint32_t& have = MirrorPixelAt(m, x, y);
-  if (have == colour) return;
+  uint16_t& have = MirrorPixelAt(m, x, y);
+  const uint16_t want = IndexOf(m, colour);
+  if (want != Unknown && have == want) return;
   Hold(m, true, x, y, 1, 1, colour);
-  have = colour;
+  have = want;
 }
 
 const SurfaceOps MirrorOps = {MirrorSelect, MirrorCopy, MirrorFill, MirrorPixel};
@@ -159,17 +230,25 @@ void InitMirror(MirrorSurface* m, int width, int height, const PixelSheet* const
   for (int s = 0; s < SheetCount; ++s) m->sheets[s] = sheets ? sheets[s] : nullptr;
   m->drawnElsewhere = drawnElsewhere;
   m->seenElsewhere = drawnElsewhere ? drawnElsewhere->load(std::memory_order_acquire) : 0;
-  m->tilesAcross = (m->width + 3) / 4;
-  const size_t tiles = size_t(m->tilesAcross) * size_t((m->height + 3) / 4);
-  m->store.assign(tiles * 16 + 16, MirrorUnknown);
+  m->pagesAcross = (m->width + 63) / 64;
+  const size_t pages = size_t(m->pagesAcross) * size_t((m->height + 31) / 32);
+  m->store.assign(pages * 2048 + 2048, Unknown);
   const uintptr_t at = reinterpret_cast<uintptr_t>(m->store.data());
-  m->known = m->store.data() + ((64 - at % 64) % 64) / 4;
+  m->known = m->store.data() + ((4096 - at % 4096) % 4096) / 2;
+  m->colours.assign(1, 0);
+  m->lookupKeys.assign(LookupSlots, NoKey);
+  m->lookupIndex.assign(LookupSlots, Unknown);
+  for (int s = 0; s < SheetCount; ++s) {
+    m->sheetIndex[s].clear();
+    if (!m->sheets[s]) continue;
+    for (uint32_t c : m->sheets[s]->pixels) m->sheetIndex[s].push_back(IndexOf(m, c & 0xFFFFFF));
+  }
   m->asked = m->innerSheet = -1;
   m->innerDraws = false;
   m->heldCount = 0;
 }
 
-void ForgetMirror(MirrorSurface* m) { std::fill(m->store.begin(), m->store.end(), MirrorUnknown); }
+void ForgetMirror(MirrorSurface* m) { std::fill(m->store.begin(), m->store.end(), Unknown); }
 
 void FlushMirror(MirrorSurface* m) { PassHeld(m); }
 
@@ -178,7 +257,7 @@ Surface MirrorSurfaceOver(MirrorSurface* m, const Surface& inner) {
   // pixels are not known.
   for (int i = 0; i < m->heldCount; ++i) {
     const MirrorSurface::Held& d = m->held[i];
-    SetKnown(m, Box{d.x, d.y, d.x + d.w, d.y + d.h}, MirrorUnknown);
+    SetKnown(m, Box{d.x, d.y, d.x + d.w, d.y + d.h}, Unknown);
   }
   m->heldCount = 0;
   m->inner = inner;

@@ -16,12 +16,18 @@
 struct MirrorSurface {
   Surface inner{};
   int width = 0, height = 0;
-  // What each pixel holds (0x00BBGGRR, or MirrorUnknown), in tiles of 4 x 4
-  // pixels, one cache line each: the widgets are small and spread over the
-  // window, and row by row most of the time went on fetching the mirror.
-  std::vector<uint32_t> store;
-  uint32_t* known = nullptr;  // the store's first tile, aligned to 64 bytes
-  int tilesAcross = 0;
+  // What each pixel holds, as an index into `colours` (0: unknown). The
+  // widgets are small and spread over the whole window, and pixel rows of
+  // 32-bit colours cost more in cache and page misses than all the rest of
+  // the mirror's work: so 16-bit indices, in tiles of 8 x 4 pixels (a cache
+  // line) gathered into pages of 64 x 32 pixels (a memory page).
+  std::vector<uint16_t> store;
+  uint16_t* known = nullptr;  // the store's first page, page-aligned
+  int pagesAcross = 0;
+  std::vector<uint32_t> colours;      // index -> 0x00BBGGRR; entry 0 unused
+  std::vector<uint32_t> lookupKeys;   // colour -> index, open addressing
+  std::vector<uint16_t> lookupIndex;
+  std::vector<uint16_t> sheetIndex[SheetCount];  // the sheets' pixels as indices
   // Pixels of the sheets the copies come from; a copy from a sheet not given
   // here is passed on whole and leaves its pixels unknown.
   const PixelSheet* sheets[SheetCount] = {};
@@ -45,10 +51,10 @@ struct MirrorSurface {
   int heldCount = 0;
 };
 
-constexpr uint32_t MirrorUnknown = 0xFF000000;
-
-inline uint32_t& MirrorPixelAt(MirrorSurface* m, int x, int y) {
-  return m->known[(size_t(y >> 2) * size_t(m->tilesAcross) + size_t(x >> 2)) * 16 + size_t(y & 3) * 4 + size_t(x & 3)];
+inline uint16_t& MirrorPixelAt(MirrorSurface* m, int x, int y) {
+  const size_t page = size_t(y >> 5) * size_t(m->pagesAcross) + size_t(x >> 6);
+  const size_t tile = size_t((y >> 2) & 7) * 8 + size_t((x >> 3) & 7);
+  return m->known[page * 2048 + tile * 32 + size_t(y & 3) * 8 + size_t(x & 7)];
 }
 
 // A mirror of a width x height target with every pixel unknown.

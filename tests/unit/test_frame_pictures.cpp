@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/buttons.h"
 #include "display_run.h"
 #include "engine/frame.h"
 #include "gfx/mirror_surface.h"
@@ -55,8 +56,9 @@ TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
   bool hashHonest = true;
   RunHooks hooks;
   static MirrorSurface mirror;
-  const PixelSheet* sheetTable[SheetCount];
-  for (int i = 0; i < SheetCount; ++i) sheetTable[i] = &sheets[i];
+  // As the program has them: the pixels of the three sheets the frames copy from.
+  const PixelSheet* sheetTable[SheetCount] = {};
+  for (int i : {SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) sheetTable[i] = &sheets[i];
   if (GetParam().mirrored) {
     hooks.frameSurface = [&](const Surface& window, int width, int height) {
       // Each start of the display thread begins with a mirror that knows nothing.
@@ -76,6 +78,56 @@ TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
   EXPECT_TRUE(hashHonest);
   EXPECT_EQ(size_t(frames), want->size());
   EXPECT_EQ(firstWrong, -1) << run.name << ": first frame whose picture differs";
+}
+
+// The buttons are drawn on the window outside the frames, and the mirror is
+// not told of it: no frame may ever draw where a button lies.
+struct ButtonGuard {
+  Surface window{};
+  std::vector<std::string>* overlaps;
+};
+ButtonGuard* Guard(void* ctx) { return static_cast<ButtonGuard*>(ctx); }
+void Check(void* ctx, int x, int y, int w, int h) {
+  for (int i = 0; i < ButtonCount; ++i) {
+    const ButtonEntry& b = Buttons[i];
+    if (x < b.DestX + b.Width && b.DestX < x + w && y < b.DestY + b.Height && b.DestY < y + h)
+      Guard(ctx)->overlaps->push_back("button " + std::to_string(i) + " under a draw at " + std::to_string(x) + ", " +
+                                      std::to_string(y));
+  }
+}
+int GuardSelect(void* ctx, int sheet) { return SurfaceSelect(Guard(ctx)->window, sheet); }
+void GuardCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
+  Check(ctx, x, y, w, h);
+  SurfaceCopy(Guard(ctx)->window, x, y, w, h, sx, sy);
+}
+void GuardFill(void* ctx, int x, int y, int w, int h, uint32_t c) {
+  Check(ctx, x, y, w, h);
+  SurfaceFill(Guard(ctx)->window, x, y, w, h, c);
+}
+void GuardPixel(void* ctx, int x, int y, uint32_t c) {
+  Check(ctx, x, y, 1, 1);
+  SurfacePixel(Guard(ctx)->window, x, y, c);
+}
+const SurfaceOps GuardOps = {GuardSelect, GuardCopy, GuardFill, GuardPixel};
+
+TEST(FramePictures, NoFrameDrawsOverAButton) {
+  const PixelSheet* sheets = Sheets();
+  ASSERT_NE(sheets, nullptr);
+  std::vector<DisplayRun> runs = FixtureRuns(ZORVANE_SOURCE_DIR);
+  runs[0].stretches = {{4, 300, 150}, {1, 100, -1}};  // the demo song, shorter
+  runs.erase(runs.begin() + 1);
+  for (const DisplayRun& run : runs) {
+    std::vector<std::string> overlaps;
+    ButtonGuard guard{{}, &overlaps};
+    RunHooks hooks;
+    hooks.frameSurface = [&](const Surface& window, int, int) {
+      guard.window = window;
+      return Surface{&GuardOps, &guard};
+    };
+    std::string error;
+    ASSERT_TRUE(RunDisplay(run, sheets, hooks, &error)) << error;
+    EXPECT_TRUE(overlaps.empty()) << run.name << ": " << overlaps.front();
+  }
 }
 
 std::vector<PictureCase> AllRuns() {
