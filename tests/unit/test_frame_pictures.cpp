@@ -5,6 +5,7 @@
 // tools/framehash writes the fixture.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,10 @@ struct PictureCase {
   size_t run;
   bool mirrored;
 };
+
+void PrintTo(const PictureCase& c, std::ostream* out) {
+  *out << "run " << c.run << (c.mirrored ? " through the mirror" : " plain");
+}
 
 class FramePictures : public ::testing::TestWithParam<PictureCase> {};
 
