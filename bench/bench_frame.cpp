@@ -1,5 +1,6 @@
 // The display's frame on the pixel surface for 64 channels: nothing changed,
-// every row's note changed, and a full redraw after a cache reset.
+// every row's note changed, and a full redraw after a cache reset; each at
+// zoom 1 and at zoom 2 (the /z2 window, drawn through the zoomed surface).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "engine/frame.h"
 #include "engine/timing.h"
 #include "gfx/pixel_surface.h"
+#include "gfx/zoom_surface.h"
 #include "link/work_area.h"
 #include "panels/layout.h"
 
@@ -30,19 +32,21 @@ void SetNote(int slot, int note, uint8_t keyOns) {
 }
 
 struct BenchDisplay {
-  PixelSheet sheets[SheetCount];
+  PixelSheet plain[SheetCount], sheets[SheetCount];
   PixelCanvas canvas;
+  ZoomSurface zoomed;
   Surface surface{};
   bool ok = false;
 
-  BenchDisplay() {
-    ok = LoadPixelSheets(sheets);
+  explicit BenchDisplay(int zoom) {
+    ok = LoadPixelSheets(plain);
+    for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plain[s], zoom, &sheets[s]);
     UnitCount.store(4);
     LayoutUnits();
     ApplySpeedModeValues(0);
-    InitCanvas(&canvas, WindowWidthFor(4), WindowHeight);
+    InitCanvas(&canvas, zoom * WindowWidthFor(4), zoom * WindowHeight);
     for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
-    surface = PixelSurface(&canvas);
+    surface = ZoomedSurface(&zoomed, PixelSurface(&canvas), zoom);
     std::memset(&Snapshot, 0, sizeof Snapshot);
     for (int i = 0; i < 64; ++i) {
       Snapshot.KindArray[i] = uint8_t(1 + i % 3);
@@ -58,20 +62,29 @@ struct BenchDisplay {
   }
 };
 
-BenchDisplay& Display() {
-  static BenchDisplay d;
+// The caches are the process's own, so a display is settled again whenever
+// the benchmark switches zoom.
+BenchDisplay& Display(benchmark::State& state) {
+  static BenchDisplay one(1), two(2);
+  static BenchDisplay* last = nullptr;
+  BenchDisplay& d = state.range(0) == 2 ? two : one;
+  if (last != &d) {
+    ResetDisplayCaches();
+    for (int f = 0; f < 300; ++f) DrawFrame(d.surface);
+    last = &d;
+  }
   return d;
 }
 
 void BM_FrameNothingChanged(benchmark::State& state) {
-  BenchDisplay& d = Display();
+  BenchDisplay& d = Display(state);
   if (!d.ok) return state.SkipWithError("sheets do not decode");
   for (auto _ : state) DrawFrame(d.surface);
 }
-BENCHMARK(BM_FrameNothingChanged);
+BENCHMARK(BM_FrameNothingChanged)->ArgName("zoom")->Arg(1)->Arg(2);
 
 void BM_FrameEveryNoteChanges(benchmark::State& state) {
-  BenchDisplay& d = Display();
+  BenchDisplay& d = Display(state);
   if (!d.ok) return state.SkipWithError("sheets do not decode");
   uint8_t keyOns = 2;
   for (auto _ : state) {
@@ -80,16 +93,16 @@ void BM_FrameEveryNoteChanges(benchmark::State& state) {
     DrawFrame(d.surface);
   }
 }
-BENCHMARK(BM_FrameEveryNoteChanges);
+BENCHMARK(BM_FrameEveryNoteChanges)->ArgName("zoom")->Arg(1)->Arg(2);
 
 void BM_FullRedrawAfterReset(benchmark::State& state) {
-  BenchDisplay& d = Display();
+  BenchDisplay& d = Display(state);
   if (!d.ok) return state.SkipWithError("sheets do not decode");
   for (auto _ : state) {
     ResetDisplayCaches();
     DrawFrame(d.surface);
   }
 }
-BENCHMARK(BM_FullRedrawAfterReset);
+BENCHMARK(BM_FullRedrawAfterReset)->ArgName("zoom")->Arg(1)->Arg(2);
 
 }  // namespace

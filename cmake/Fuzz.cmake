@@ -1,6 +1,7 @@
-# The decoder's fuzz target. With clang it is a libFuzzer binary run for a
-# bounded time as a CTest test; with any compiler a replay driver runs the
-# seeds (and any single finding) through the same target.
+# Fuzz targets for the decoder and the command-line tokenizer. With clang each
+# is a libFuzzer binary run for a bounded time as a CTest test; with any
+# compiler a replay driver runs the seeds (and any single finding) through
+# the same target.
 set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(FUZZ_SOURCES ${FUZZ_DIR}/decoder_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/gfx/decoder.cpp
                  ${CMAKE_SOURCE_DIR}/tools/lib/bz3_encoder.cpp)
@@ -33,4 +34,31 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 $<TARGET_FILE:decoder_fuzz> -max_total_time=20 -runs=5000000 -timeout=10 -print_final_stats=1 \
 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz- ${FUZZ_CORPUS}-run")
   set_tests_properties(fuzz.decoder PROPERTIES FIXTURES_REQUIRED fuzz_corpus LABELS fuzz TIMEOUT 120)
+endif()
+
+# The command-line tokenizer. Its file is built here, instrumented; the rest of
+# the core (the state the options set) comes from the library.
+set(CMDLINE_FUZZ_SOURCES ${FUZZ_DIR}/command_line_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/app/command_line.cpp)
+set(CMDLINE_CORPUS ${CMAKE_BINARY_DIR}/fuzz-corpus-command-line)
+
+add_executable(command_line_replay ${FUZZ_DIR}/replay_main.cpp ${CMDLINE_FUZZ_SOURCES})
+target_link_libraries(command_line_replay PRIVATE zorvane_core)
+
+add_test(NAME fuzz.command_line_seeds COMMAND sh -c
+  "rm -rf ${CMDLINE_CORPUS} && mkdir -p ${CMDLINE_CORPUS} && cp ${FUZZ_DIR}/command_line_seeds/* ${CMDLINE_CORPUS}/")
+add_test(NAME fuzz.command_line_replay COMMAND sh -c "$<TARGET_FILE:command_line_replay> ${CMDLINE_CORPUS}/*")
+set_tests_properties(fuzz.command_line_seeds PROPERTIES FIXTURES_SETUP command_line_corpus LABELS fuzz)
+set_tests_properties(fuzz.command_line_replay PROPERTIES FIXTURES_REQUIRED command_line_corpus LABELS fuzz)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(command_line_fuzz ${CMDLINE_FUZZ_SOURCES})
+  target_link_libraries(command_line_fuzz PRIVATE zorvane_core)
+  target_compile_options(command_line_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
+  target_link_options(command_line_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  # Longer than a command line the program could be given, to reach the limits.
+  add_test(NAME fuzz.command_line COMMAND sh -c
+    "rm -rf ${CMDLINE_CORPUS}-run && cp -r ${CMDLINE_CORPUS} ${CMDLINE_CORPUS}-run && \
+$<TARGET_FILE:command_line_fuzz> -max_total_time=15 -max_len=1024 -timeout=10 -print_final_stats=1 \
+-artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-command-line- ${CMDLINE_CORPUS}-run")
+  set_tests_properties(fuzz.command_line PROPERTIES FIXTURES_REQUIRED command_line_corpus LABELS fuzz TIMEOUT 120)
 endif()

@@ -10,6 +10,7 @@
 //                              PLAYFILE path=<UTF-8 path>
 //                              PLAYFILE-FAILED reason=<text>
 //                              SHORT cmd=<command> arg=<argument> result=<r>
+//                              HANG, LATE, LATE-DONE, MUTEX-TAKEN (see below)
 //   --version MAJ.MIN.REV    version reply (default 7.9.a; REV a letter or a number)
 //   --refuse-layout          answer GetWorkLayout with 1 and write nothing
 //   --ack N                  answer every copy-data message with N (a malformed
@@ -23,12 +24,24 @@
 //   --exit-after MS          ExitProcess MS ms after start
 //   --no-window              create no window
 //   --scenario FILE          publish the scenario (sim/scenario.h) instead of a song
+//   --scenario-start FILE    the scenario's clock stands at 0 until FILE exists
 //   --play FILE              start with this MIDI file instead of the demo song
 //   --stopped / --paused     initial transport of the song (default: playing; paused
 //                            one second into it)
 //   --reserve-only           a 64 KiB area made with SEC_RESERVE, only its first page committed
 //   --ready-file FILE        write one line once the window, area and mutex exist:
 //                              ready pid=<n> window=<0|1> mapping=<0|1> mutex=<0|1>
+//   --hang-on NAME           the window thread stops answering for good at that request
+//                            (version, layout, playfile, masks, play, stop, pause, fade);
+//                            logs HANG request=<name> first
+//   --late-reply NAME MS     handle that request MS ms late, inside the send: logs
+//                            LATE request=<name> ms=<MS>, waits, writes the reply (reads
+//                            the buffer, does the command), logs LATE-DONE request=<name>
+//                            ok=<0|1>, then the usual lines, and answers
+//   --mutex-minimal-rights   the mutex lets others only wait for it and release it
+//   --watch-mutex            hold the mutex between writes, let go for a moment after
+//                            each and log MUTEX-TAKEN the first time another process
+//                            takes it in such a moment
 // A bad switch or a failed start ends the program with exit code 2 and a line
 // "ERROR <text>" on stderr (and in the log when one was opened).
 #include <windows.h>

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "sim/requests.h"
+
 namespace {
 
 bool ParseU32(const std::string& s, uint32_t* out) {
@@ -61,6 +63,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       if (!value(&o.scenarioPath)) return false;
     } else if (a == "--ready-file") {
       if (!value(&o.readyPath)) return false;
+    } else if (a == "--scenario-start") {
+      if (!value(&o.scenarioStartPath)) return false;
     } else if (a == "--play") {
       if (!value(&o.playPath)) return false;
     } else if (a == "--version") {
@@ -100,6 +104,23 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       o.paused = true;
     } else if (a == "--reserve-only") {
       o.reserveOnly = true;
+    } else if (a == "--hang-on" || a == "--late-reply") {
+      std::string name;
+      if (!value(&name)) return false;
+      if (!IsRequestName(name)) {
+        *error = a + ": no such request: " + name + " (one of " + RequestNameList() + ")";
+        return false;
+      }
+      if (a == "--hang-on") {
+        o.hangOn = name;
+      } else {
+        o.lateOn = name;
+        if (!number(&o.lateMs)) return false;
+      }
+    } else if (a == "--mutex-minimal-rights") {
+      o.mutexMinimalRights = true;
+    } else if (a == "--watch-mutex") {
+      o.watchMutex = true;
     } else {
       *error = "unknown switch: " + a;
       return false;
@@ -119,6 +140,22 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
   }
   if (o.shortMapping && o.reserveOnly) {
     *error = "--short-mapping and --reserve-only exclude each other";
+    return false;
+  }
+  if (!o.hangOn.empty() && o.hangOn == o.lateOn) {
+    *error = "--hang-on and --late-reply name the same request";
+    return false;
+  }
+  if (o.noMutex && (o.mutexMinimalRights || o.watchMutex)) {
+    *error = "--no-mutex leaves no mutex to restrict or watch";
+    return false;
+  }
+  if (o.holdMutex && o.watchMutex) {
+    *error = "--hold-mutex and --watch-mutex exclude each other";
+    return false;
+  }
+  if (!o.scenarioStartPath.empty() && o.scenarioPath.empty()) {
+    *error = "--scenario-start needs --scenario";
     return false;
   }
   if (!o.scenarioPath.empty() && !o.playPath.empty()) {

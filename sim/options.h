@@ -9,6 +9,7 @@ struct SimOptions {
   std::string logPath;       // --log FILE
   std::string scenarioPath;  // --scenario FILE
   std::string readyPath;     // --ready-file FILE
+  std::string scenarioStartPath;  // --scenario-start FILE: the scenario's clock waits for FILE
   uint32_t version[3] = {7, 9, 'a'};  // --version MAJOR.MINOR.REV
   bool refuseLayout = false;  // --refuse-layout
   bool ackGiven = false;      // --ack N
@@ -25,6 +26,11 @@ struct SimOptions {
   bool paused = false;        // --paused
   bool reserveOnly = false;   // --reserve-only
   std::string playPath;       // --play FILE: a song to start with instead of the demo
+  std::string hangOn;         // --hang-on NAME: stop answering at that request (RequestName)
+  std::string lateOn;         // --late-reply NAME MS: answer that request MS ms late
+  uint32_t lateMs = 0;
+  bool mutexMinimalRights = false;  // --mutex-minimal-rights
+  bool watchMutex = false;          // --watch-mutex
 };
 
 // Parses argv[1..] (UTF-8). False with a message on an unknown switch, a

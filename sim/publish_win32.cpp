@@ -2,9 +2,12 @@
 // moves the song on and publishes it every few milliseconds.
 #include <windows.h>
 #include <mmsystem.h>
+#include <sddl.h>
 
+#include <string>
 #include <vector>
 
+#include "sim/requests.h"
 #include "sim/sim_win32.h"
 #include "sim/work_image.h"
 
@@ -14,9 +17,46 @@ constexpr DWORD PublishPeriodMs = 5;
 constexpr uint32_t ReserveSize = 64 * 1024;
 constexpr uint32_t CommitSize = 4096;
 
+// Milliseconds since 1970 on the system clock, which the tests read too.
+uint64_t UnixMs() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  const uint64_t t = (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return t / 10000 - 11644473600000ull;
+}
+
+// The scenario's own clock: from the sim's start, or held at 0 until the
+// --scenario-start file exists and running from then on.
+uint32_t ScenarioMs(uint32_t now) {
+  static bool waiting = !Sim.opts.scenarioStartPath.empty();
+  static uint32_t origin = 0;
+  if (waiting) {
+    wchar_t path[MAX_PATH];
+    if (!MultiByteToWideChar(CP_UTF8, 0, Sim.opts.scenarioStartPath.c_str(), -1, path, MAX_PATH) ||
+        GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+      return 0;
+    waiting = false;
+    origin = now;
+  }
+  return now - origin;
+}
+
+// Logs each step of the scenario as it is about to be published, so the
+// time in the line is never later than the state's first appearance.
+void LogScenarioStep(uint32_t ms) {
+  static int shown = -1;
+  const int steps = ScenarioStepsInEffect(Sim.scenario, ms);
+  if (steps == shown) return;
+  if (shown != -1) LogLine("STEP at=" + std::to_string(ms) + " steps=" + std::to_string(steps) +
+                           " unixms=" + std::to_string(UnixMs()));
+  shown = steps;
+}
+
 void BuildArea(uint32_t now, uint8_t* area, uint32_t size) {
   EnterCriticalSection(&Sim.lock);
   if (Sim.scenarioMode) {
+    now = ScenarioMs(now);
+    LogScenarioStep(now);
     BuildScenarioArea(Sim.scenario, now, area, size, Sim.publishedOffset);
     for (uint32_t i = 0; Sim.masksGiven && i < 64 && MaskArrayOffset + i < size; ++i)
       area[MaskArrayOffset + i] = Sim.masks[i];
@@ -28,8 +68,24 @@ void BuildArea(uint32_t now, uint8_t* area, uint32_t size) {
   LeaveCriticalSection(&Sim.lock);
 }
 
+bool Owned(DWORD wait) { return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED; }
+
+// --watch-mutex: the mutex is held between writes too and let go only for a
+// moment after each; a mutex released while another thread waits for it goes
+// to that thread, so failing to take it straight back means a reader took it.
+void LendMutex() {
+  ReleaseMutex(Sim.mutex);
+  if (Owned(WaitForSingleObject(Sim.mutex, 0))) return;
+  if (!Sim.mutexTakenLogged) {
+    LogLine(MutexTakenLogLine());
+    Sim.mutexTakenLogged = true;
+  }
+  WaitForSingleObject(Sim.mutex, INFINITE);
+}
+
 DWORD WINAPI PublisherThread(LPVOID) {
-  if (Sim.mutex && Sim.opts.holdMutex) WaitForSingleObject(Sim.mutex, INFINITE);  // and never let go
+  if (Sim.mutex && (Sim.opts.holdMutex || Sim.opts.watchMutex))
+    WaitForSingleObject(Sim.mutex, INFINITE);  // --hold-mutex never lets go
   timeBeginPeriod(1);
   std::vector<uint8_t> area(Sim.writable);
   uint32_t last = MsSinceStart();
@@ -42,21 +98,47 @@ DWORD WINAPI PublisherThread(LPVOID) {
     last = now;
     if (Sim.view) {
       BuildArea(now, area.data(), uint32_t(area.size()));
-      DWORD w = Sim.mutex ? WaitForSingleObject(Sim.mutex, 100) : WAIT_OBJECT_0;
-      if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) {
+      if (Sim.mutex && Sim.opts.watchMutex) {
         memcpy(Sim.view, area.data(), area.size());
-        if (Sim.mutex) ReleaseMutex(Sim.mutex);
+      } else {
+        DWORD w = Sim.mutex ? WaitForSingleObject(Sim.mutex, 100) : WAIT_OBJECT_0;
+        if (Owned(w)) {
+          memcpy(Sim.view, area.data(), area.size());
+          if (Sim.mutex) ReleaseMutex(Sim.mutex);
+        }
       }
     }
+    if (Sim.mutex && Sim.opts.watchMutex) LendMutex();
     Sleep(PublishPeriodMs);
   }
 }
 
 }  // namespace
 
+// --mutex-minimal-rights: others may only wait for the mutex and release it,
+// as with a player of another user. The owner is made someone else too, as
+// Wine gives an object's owner every right whatever its DACL says; Windows
+// refuses a foreign owner without privilege, and there the OWNER RIGHTS entry
+// holds the owner to the same two rights.
+HANDLE CreateMinimalRightsMutex() {
+  const wchar_t* const descriptors[] = {L"O:SYD:(A;;0x100001;;;WD)", L"D:(A;;0x100001;;;WD)(A;;0x100001;;;OW)"};
+  static_assert((SYNCHRONIZE | MUTEX_MODIFY_STATE) == 0x100001, "the rights in the descriptors");
+  for (const wchar_t* sddl : descriptors) {
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, FALSE};
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sa.lpSecurityDescriptor,
+                                                              nullptr))
+      continue;
+    HANDLE m = CreateMutexW(&sa, FALSE, L"" KELTRA_WORK_MUTEX_NAME);
+    LocalFree(sa.lpSecurityDescriptor);
+    if (m) return m;
+  }
+  return nullptr;
+}
+
 bool CreateSharedArea(std::string* error) {
   if (!Sim.opts.noMutex) {
-    Sim.mutex = CreateMutexW(nullptr, FALSE, L"" KELTRA_WORK_MUTEX_NAME);
+    Sim.mutex = Sim.opts.mutexMinimalRights ? CreateMinimalRightsMutex()
+                                            : CreateMutexW(nullptr, FALSE, L"" KELTRA_WORK_MUTEX_NAME);
     if (!Sim.mutex) {
       *error = "cannot create the mutex";
       return false;

@@ -42,6 +42,37 @@ RequestPlan PlanCopyData(uint32_t dwData, uint32_t cbData, const uint8_t* data) 
   return p;
 }
 
+namespace {
+const char* const RequestNames[] = {"version", "layout", "playfile", "masks", "play", "stop", "pause", "fade"};
+}  // namespace
+
+std::string RequestName(const RequestPlan& plan) {
+  if (plan.action == RequestAction::Short) {
+    if (plan.command >= 2 && plan.command <= 5) return RequestNames[4 + plan.command - 2];
+    return "";
+  }
+  if (plan.action == RequestAction::Malformed) return "";
+  switch (plan.code) {
+    case ReqGetVersion: return RequestNames[0];
+    case ReqGetWorkLayout: return RequestNames[1];
+    case ReqPlayFile: return RequestNames[2];
+    case ReqSetChannelMasks: return RequestNames[3];
+  }
+  return "";
+}
+
+bool IsRequestName(const std::string& name) {
+  for (const char* n : RequestNames)
+    if (name == n) return true;
+  return false;
+}
+
+std::string RequestNameList() {
+  std::string s;
+  for (const char* n : RequestNames) s += (s.empty() ? "" : "|") + std::string(n);
+  return s;
+}
+
 void BuildVersionReply(const uint32_t version[3], uint8_t out[12]) {
   for (int i = 0; i < 3; ++i) PutU32(out + 4 * i, version[i]);
 }
@@ -136,3 +167,15 @@ std::string PlayFileLogLine(const std::string& utf8Path) { return "PLAYFILE path
 std::string PlayFileFailedLogLine(const std::string& reason) {
   return "PLAYFILE-FAILED reason=" + OneLine(reason);
 }
+
+std::string HangLogLine(const std::string& name) { return "HANG request=" + name; }
+
+std::string LateLogLine(const std::string& name, uint32_t ms) {
+  return "LATE request=" + name + " ms=" + std::to_string(ms);
+}
+
+std::string LateDoneLogLine(const std::string& name, bool transferred) {
+  return "LATE-DONE request=" + name + " ok=" + (transferred ? "1" : "0");
+}
+
+std::string MutexTakenLogLine() { return "MUTEX-TAKEN"; }

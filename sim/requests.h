@@ -39,6 +39,12 @@ struct RequestPlan {
 // `data` holds `cbData` bytes (may be null when cbData is 0).
 RequestPlan PlanCopyData(uint32_t dwData, uint32_t cbData, const uint8_t* data);
 
+// The name a test switch uses for a well-formed request or short command:
+// version, layout, playfile, masks, play, stop, pause, fade; "" for others.
+std::string RequestName(const RequestPlan& plan);
+bool IsRequestName(const std::string& name);
+std::string RequestNameList();  // "version|layout|..."
+
 void BuildVersionReply(const uint32_t version[3], uint8_t out[12]);
 void BuildLayoutReply(uint32_t recordsOffset, uint32_t recordCount, uint8_t out[8]);
 
@@ -51,5 +57,13 @@ std::string RequestLogLine(uint32_t code, uint32_t size, uint32_t pid, uint32_t 
 std::string DataLogLine(const uint8_t* bytes, uint32_t n);
 std::string ShortLogLine(uint16_t command, uint16_t argument, uint32_t result);
 std::string PlayFileLogLine(const std::string& utf8Path);
+// The window thread stops answering at this request.
+std::string HangLogLine(const std::string& name);
+// Handling of this request starts `ms` late; LateDoneLogLine follows once the
+// reply was written (or the buffer read, or the command done) after the wait.
+std::string LateLogLine(const std::string& name, uint32_t ms);
+std::string LateDoneLogLine(const std::string& name, bool transferred);
+// Another process took the mutex in a moment the sim let go of it.
+std::string MutexTakenLogLine();
 // Newlines in a reason would break the one-line-per-entry log.
 std::string PlayFileFailedLogLine(const std::string& reason);

@@ -194,6 +194,16 @@ bool LoadScenarioFile(const std::string& path, Scenario* out, std::string* error
   return true;
 }
 
+int ScenarioStepsInEffect(const Scenario& sc, uint32_t elapsedMs) {
+  const uint32_t t = sc.repeatMs ? elapsedMs % sc.repeatMs : elapsedMs;
+  int n = 0;
+  for (const ScenarioStep& step : sc.steps) {
+    if (step.atMs > t) break;
+    ++n;
+  }
+  return n;
+}
+
 void BuildScenarioArea(const Scenario& sc, uint32_t elapsedMs, uint8_t* area, uint32_t size,
                        uint32_t recordsOffset) {
   std::memset(area, 0, size);

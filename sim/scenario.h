@@ -48,3 +48,7 @@ bool LoadScenarioFile(const std::string& path, Scenario* out, std::string* error
 // recordsOffset). Bytes the scenario does not set are 0.
 void BuildScenarioArea(const Scenario& sc, uint32_t elapsedMs, uint8_t* area, uint32_t size,
                        uint32_t recordsOffset);
+
+// How many steps are in effect at `elapsedMs` (repeats included): when it
+// changes, the published state has stepped.
+int ScenarioStepsInEffect(const Scenario& sc, uint32_t elapsedMs);

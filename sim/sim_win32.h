@@ -22,6 +22,7 @@ struct SimProcess {
   uint8_t* view = nullptr;
   uint32_t writable = 0;  // bytes of the view the sim may write
   HANDLE mutex = nullptr;
+  bool mutexTakenLogged = false;  // publisher thread only
   HWND window = nullptr;
   LARGE_INTEGER start = {}, frequency = {};
 };

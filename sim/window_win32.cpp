@@ -65,9 +65,26 @@ uint32_t Answer(uint32_t result) {
   return (result != 0 && Sim.opts.ack == 0) ? result : Sim.opts.ack;
 }
 
+// --hang-on and --late-reply: misbehave as a hung or slow player would, on
+// the window thread itself, so the requester really gets no answer meanwhile.
+// True when the request is to be handled late (LateDoneLogLine follows).
+bool Misbehave(const RequestPlan& plan) {
+  const std::string name = RequestName(plan);
+  if (name.empty()) return false;
+  if (name == Sim.opts.hangOn) {
+    LogLine(HangLogLine(name));
+    for (;;) Sleep(INFINITE);
+  }
+  if (name != Sim.opts.lateOn) return false;
+  LogLine(LateLogLine(name, Sim.opts.lateMs));
+  Sleep(Sim.opts.lateMs);
+  return true;
+}
+
 LRESULT OnCopyData(const COPYDATASTRUCT* cds) {
   if (!cds) return ResultRefused;
   RequestPlan plan = PlanCopyData(uint32_t(cds->dwData), cds->cbData, static_cast<const uint8_t*>(cds->lpData));
+  const bool late = Misbehave(plan);
   if (plan.action == RequestAction::Short) {
     uint32_t result = ResultRefused;
     EnterCriticalSection(&Sim.lock);
@@ -76,6 +93,7 @@ LRESULT OnCopyData(const COPYDATASTRUCT* cds) {
     else
       result = PlayerCommand(&Sim.player, plan.command, plan.argument) ? 0 : ResultRefused;
     LeaveCriticalSection(&Sim.lock);
+    if (late) LogLine(LateDoneLogLine(RequestName(plan), true));
     result = Answer(result);
     LogLine(ShortLogLine(plan.command, plan.argument, result));
     return LRESULT(result);
@@ -92,9 +110,12 @@ LRESULT OnCopyData(const COPYDATASTRUCT* cds) {
       else BuildLayoutReply(Sim.replyOffset, MaxChannels, reply);
       result = TransferWithRequester(plan.frame, reply, true) ? 0 : ResultRefused;
     }
+    if (late) LogLine(LateDoneLogLine(RequestName(plan), result == 0));
   } else if (plan.action == RequestAction::Read) {
     data.resize(plan.expectedSize);
-    if (TransferWithRequester(plan.frame, data.data(), false)) {
+    const bool read = TransferWithRequester(plan.frame, data.data(), false);
+    if (late) LogLine(LateDoneLogLine(RequestName(plan), read));
+    if (read) {
       result = 0;
       if (plan.code == ReqPlayFile && !PlayFilePath(data.data(), &path, &pathProblem)) result = ResultRefused;
     } else {

@@ -2,10 +2,25 @@
 
 #include "app/shell_state.h"
 #include "engine/timing.h"
+#include "gfx/zoom_surface.h"
 #include "panels/layout.h"
 
 namespace {
 bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// The decimal number right after an option's letter. What follows the digits
+// is ignored, as the other options ignore what follows their letter; no
+// digits or a number above `high` make the option count for nothing.
+bool OptionNumber(const char* p, int32_t high, int32_t* out) {
+  if (*p < '0' || *p > '9') return false;
+  int32_t v = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > high) return false;
+  }
+  *out = v;
+  return true;
+}
 }  // namespace
 
 int TokenizeCommandLine(const char* text, char** tokens, int capacity, char* buffer, int bufferSize) {
@@ -52,7 +67,8 @@ StartOptions ReadStartOptions(const char* commandLine) {
   char buffer[CommandLineBufferSize];
   const int count = TokenizeCommandLine(commandLine, tokens, CommandLineTokenCapacity, buffer,
                                         CommandLineBufferSize);
-  StartOptions options{0, false, false};
+  StartOptions options{0, false, false, 0, -1};
+  int32_t n = 0;
   // Token 0 is the program's own path.
   for (int i = 1; i < count; ++i) {
     const char* t = tokens[i];
@@ -62,6 +78,12 @@ StartOptions ReadStartOptions(const char* commandLine) {
       case '4': options.Units = 4; break;
       case 'c': options.Alternate = true; break;
       case 'h': options.HighSpeed = true; break;
+      case 'z':
+        if (OptionNumber(t + 2, MaxZoom, &n) && n >= MinZoom) options.Zoom = n;
+        break;
+      case 'd':
+        if (OptionNumber(t + 2, MaxDisplayDelayMs, &n)) options.DelayMs = n;
+        break;
       default: break;
     }
   }
@@ -73,4 +95,12 @@ void ParseCommandLine(const char* commandLine) {
   if (options.Units != 0) UnitCount.store(options.Units);
   if (options.Alternate) UseAlternateKeyboard(true);
   if (options.HighSpeed) SpeedMode = 1;
+  if (options.Zoom != 0) {
+    DisplayZoom = options.Zoom;
+    DisplayZoomGiven = true;
+  }
+  if (options.DelayMs >= 0) {
+    DisplayDelayMs = options.DelayMs;
+    DisplayDelayGiven = true;
+  }
 }

@@ -1,5 +1,5 @@
 // The start-up options: tokenizing the process's command line and applying
-// /3, /4, /c and /h.
+// /3, /4, /c, /h, and the zoom /z<1..4> and display delay /d<ms>.
 #pragma once
 #include <cstdint>
 
@@ -14,9 +14,12 @@ struct StartOptions {
   int32_t Units;      // 0 when no unit option was given
   bool Alternate;     // alternate keyboard colouring
   bool HighSpeed;
+  int32_t Zoom;       // 1..4; 0 when not given
+  int32_t DelayMs;    // 0..1000; -1 when not given
 };
 // The options of a whole command line (program path first), in the order given.
 StartOptions ReadStartOptions(const char* commandLine);
 
-// ReadStartOptions, then applied to UnitCount, the keyboard colouring and SpeedMode.
+// ReadStartOptions, then applied to UnitCount, the keyboard colouring,
+// SpeedMode, DisplayZoom and DisplayDelayMs.
 void ParseCommandLine(const char* commandLine);

@@ -6,8 +6,10 @@
 #include "app/shell_state.h"
 #include "app/shell_win32.h"
 #include "engine/refresh_win32.h"
+#include "engine/timing.h"
 #include "gfx/images_win32.h"
 #include "link/command_channel.h"
+#include "link/snapshot_ring.h"
 #include "link/snapshot_win32.h"
 #include "panels/layout.h"
 
@@ -43,6 +45,16 @@ bool RegisterMainClass(HINSTANCE instance) {
   return RegisterClassA(&wc) != 0;
 }
 
+// A zoomed picture is already large: keep the system from stretching it a
+// second time. Looked up at run time, since older systems lack the call.
+void DeclareDpiAware() {
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  if (!user32) return;
+  typedef BOOL(WINAPI * SetAware)();
+  SetAware set = reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+  if (set) set();
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
@@ -51,18 +63,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   if (!RegisterMainClass(instance)) return 0;
   Instance = instance;
   LoadSettings();
+  if (DisplayZoom > 1) DeclareDpiAware();
   LoadButtonImage();
   LayoutUnits();
   if (!QueryVersion()) return BootError(PlayerMissingText);
   if (!QueryWorkLayout()) return BootError(PlayerInfoText);
   if (!OpenWorkArea()) return BootError(SharedMemoryText);
 
-  WindowWidth = WindowWidthFor(UnitCount.load());
+  WindowWidth = ZoomedWindowWidth(UnitCount.load());
   MainWindow = CreateWindowExA(WS_EX_ACCEPTFILES, ClassName, ClassName, WS_POPUP, 0, 0, WindowWidth,
-                               WindowHeight, nullptr, nullptr, instance, nullptr);
+                               ZoomedWindowHeight(), nullptr, nullptr, instance, nullptr);
   if (MainWindow == nullptr) return 0;  // nothing to show without the window
   SetWindowLongA(MainWindow, GWL_STYLE, GetWindowLongA(MainWindow, GWL_STYLE) | WS_SYSMENU);
   LoadAllImages(MainWindow);
+  // Before the timer: its thread records into the ring from the first tick.
+  InitSnapshotRing(DelayTicks(DisplayDelayMs, TimerPeriodFor(SpeedMode)), static_cast<uint32_t>(DisplayDelayMs));
   // Used as stored, even off the screen.
   SetWindowPos(MainWindow, HWND_TOP, DisplayPosition.x, DisplayPosition.y, 0, 0, SWP_NOSIZE);
   ShowWindow(MainWindow, showCommand);

@@ -3,11 +3,14 @@
 #include <cstdio>
 
 #include "app/shell_state.h"
+#include "gfx/zoom_surface.h"
 
 const char SettingsKeyPath[] = "Software\\Brinmoor\\ZORVANE\\Options";
 const char KeyboardUnitsName[] = "KeyboardUnits";
 const char PositionXStem[] = "DisplayPositionX";
 const char PositionYStem[] = "DisplayPositionY";
+const char ZoomName[] = "Zoom";
+const char DisplayDelayName[] = "DisplayDelay";
 
 namespace {
 constexpr int NameSize = 40;
@@ -39,6 +42,11 @@ void LoadSettingsFrom(const SettingsStore& store) {
   if (ReadSettingDword(store, name, &value)) DisplayPosition.x = value;
   PositionValueName(PositionYStem, units, name, NameSize);
   if (ReadSettingDword(store, name, &value)) DisplayPosition.y = value;
+  if (!DisplayZoomGiven && ReadSettingDword(store, ZoomName, &value) && value >= MinZoom && value <= MaxZoom)
+    DisplayZoom = value;
+  if (!DisplayDelayGiven && ReadSettingDword(store, DisplayDelayName, &value) && value >= 0 &&
+      value <= MaxDisplayDelayMs)
+    DisplayDelayMs = value;
 }
 
 void SaveSettingsTo(const SettingsStore& store) {
@@ -49,4 +57,6 @@ void SaveSettingsTo(const SettingsStore& store) {
   WriteSettingDword(store, name, DisplayPosition.x);
   PositionValueName(PositionYStem, units, name, NameSize);
   WriteSettingDword(store, name, DisplayPosition.y);
+  if (DisplayZoomGiven) WriteSettingDword(store, ZoomName, DisplayZoom);
+  if (DisplayDelayGiven) WriteSettingDword(store, DisplayDelayName, DisplayDelayMs);
 }

@@ -6,6 +6,8 @@ extern const char SettingsKeyPath[];  // under HKEY_CURRENT_USER
 extern const char KeyboardUnitsName[];
 extern const char PositionXStem[];
 extern const char PositionYStem[];
+extern const char ZoomName[];
+extern const char DisplayDelayName[];
 
 // Where the values live; the registry on Win32, memory in tests.
 struct SettingsStore {
@@ -24,7 +26,10 @@ void PositionValueName(const char* stem, int32_t units, char* out, int outSize);
 bool ReadSettingDword(const SettingsStore& store, const char* name, int32_t* value);
 bool WriteSettingDword(const SettingsStore& store, const char* name, int32_t value);
 
-// UnitCount (only 1..4 accepted) and DisplayPosition for the count in force.
+// UnitCount (only 1..4 accepted) and DisplayPosition for the count in force;
+// DisplayZoom (1..4) and DisplayDelayMs (0..1000) unless the command line gave
+// them. Save writes those two only when the command line gave them, so a run
+// without them leaves the store as it was.
 void LoadSettingsFrom(const SettingsStore& store);
 void SaveSettingsTo(const SettingsStore& store);
 

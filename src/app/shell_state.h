@@ -13,6 +13,19 @@ extern std::atomic<int32_t> UnitCount;
 
 inline int32_t WindowWidthFor(int32_t units) { return units * UnitWidth + StatusPanelWidth; }
 
+// Every display pixel is shown as a DisplayZoom x DisplayZoom block (1..4).
+// Set before the window and the sheets exist; fixed for the run.
+extern int32_t DisplayZoom;
+extern bool DisplayZoomGiven;  // by the command line, which wins over the store
+// The window in screen pixels.
+inline int32_t ZoomedWindowWidth(int32_t units) { return DisplayZoom * WindowWidthFor(units); }
+inline int32_t ZoomedWindowHeight() { return DisplayZoom * WindowHeight; }
+
+// How far behind the player the display runs, in ms (0..1000); fixed for the run.
+constexpr int32_t MaxDisplayDelayMs = 1000;
+extern int32_t DisplayDelayMs;
+extern bool DisplayDelayGiven;  // by the command line, which wins over the store
+
 struct Point32 {
   int32_t x, y;
 };

@@ -1,5 +1,6 @@
 // Decisions of the main window that need no platform: docking, the drag by
-// the top strip, the system menu's enabling and mouse coordinates.
+// the top strip, the restored position, the system menu's enabling and mouse
+// coordinates.
 #pragma once
 #include <cstdint>
 
@@ -9,22 +10,55 @@ constexpr int32_t DockMarginLeft = 20;
 constexpr int32_t DockMarginTop = 20;
 
 // Window origin for docking position `position` on a screen of sw x sh.
-Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position);
+Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position,
+                   int32_t windowHeight = WindowHeight);
 
 // 0 idle, 1 dragging.
 extern int32_t DragState;
 extern Point32 DragAnchor;
+// The class cursor the drag cursor replaced (a platform handle, 0 for none),
+// given back when the drag ends.
+extern uintptr_t SavedClassCursor;
 // Client position of the last left press or left double-click.
 extern Point32 PressPosition;
 
-// Whether a left press at (x, y) may start a drag (inside DragStrip).
-bool DragStartsAt(int32_t x, int32_t y);
+// Who holds the mouse capture, seen from the main window.
+enum CaptureHolder { CaptureHeldByNone = 0, CaptureHeldBySelf = 1, CaptureHeldByOther = 2 };
+
+// Whether a left press at (x, y) starts a drag: inside DragStrip, and not
+// while another window (a menu, another program's drag) holds the mouse. A
+// capture the window itself still holds for a lit button does not count.
+bool DragStartsAt(int32_t x, int32_t y, CaptureHolder holder);
+// Records a drag begun at `anchor`, the class cursor `replaced` having given
+// way to `dragCursor`. Only a cursor other than the drag cursor is kept to be
+// given back, so a second start cannot make the four-way arrow permanent.
+void BeginDrag(Point32 anchor, uintptr_t replaced, uintptr_t dragCursor);
+// Whether the capture passing to `newHolder` ends the drag under way: the
+// drag lives on the window's capture.
+bool CaptureChangeEndsDrag(CaptureHolder newHolder);
+// Ends the drag; returns the class cursor to give back (0: leave it).
+uintptr_t EndDrag();
 // The window origin that keeps the grabbed point under the cursor.
 Point32 DragOrigin(Point32 cursorScreen);
-// The move operation moves only when the target differs from the normal position.
-inline bool MoveNeeded(Point32 target, Point32 normalTopLeft) {
-  return target.x != normalTopLeft.x || target.y != normalTopLeft.y;
+// The move operation moves only when the target differs from where the
+// restored window stands.
+inline bool MoveNeeded(Point32 target, Point32 restoredTopLeft) {
+  return target.x != restoredTopLeft.x || target.y != restoredTopLeft.y;
 }
+
+// The restored (neither minimised nor maximised) window's screen origin, as
+// the window's own moves report it. The placement's normal position is in
+// workspace coordinates on some systems and in screen coordinates on others,
+// so it serves only until a move has been seen.
+struct RestoredOriginTrack {
+  bool Known;
+  Point32 Origin;
+};
+extern RestoredOriginTrack RestoredTrack;
+void NoteWindowOrigin(Point32 screenOrigin, bool minimised, bool maximised);
+// The restored origin into *out; false when neither a move was seen nor the
+// placement could be read.
+bool RestoredOrigin(bool placementRead, Point32 placementNormal, Point32* out);
 
 // System menu items while the window is in show state `showCmd`; a placement
 // that cannot be read counts as the normal state.
@@ -33,6 +67,15 @@ struct SystemMenuEnabling {
   bool MinimizeEnabled;
 };
 SystemMenuEnabling SystemMenuFor(bool placementRead, uint32_t showCmd);
+
+// A client point of the zoomed window in the display's own pixels. Points
+// left of or above the window stay negative, so they never land in the
+// corner box or the drag strip.
+inline Point32 LogicalPoint(Point32 client, int32_t zoom) {
+  if (zoom <= 1) return client;
+  auto down = [zoom](int32_t v) { return v >= 0 ? v / zoom : -((-v + zoom - 1) / zoom); };
+  return Point32{down(client.x), down(client.y)};
+}
 
 // Mouse positions arrive as signed 16-bit halves of lParam.
 inline Point32 MousePoint(uint32_t lParam) {

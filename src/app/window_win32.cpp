@@ -5,33 +5,51 @@
 #include "controls/commands_win32.h"
 #include "engine/frame.h"
 #include "gfx/gdi_surface_win32.h"
+#include "gfx/zoom_surface.h"
 #include "link/masks_win32.h"
 #include "panels/layout.h"
 
 namespace {
 
 bool FirstActivation = true;
-HCURSOR SavedClassCursor = nullptr;
+
+// Where the restored window stands; nothing when the window cannot be asked.
+bool RestoredTopLeft(HWND window, Point32* out) {
+  WINDOWPLACEMENT wp = {};
+  wp.length = sizeof wp;
+  const bool read = GetWindowPlacement(window, &wp) != 0;
+  return RestoredOrigin(read, Point32{wp.rcNormalPosition.left, wp.rcNormalPosition.top}, out);
+}
 
 // Moves the window's origin to `target` unless it is there already.
 void MoveWindowTo(HWND window, Point32 target) {
-  WINDOWPLACEMENT wp = {};
-  wp.length = sizeof wp;
-  if (!GetWindowPlacement(window, &wp)) return;
-  if (!MoveNeeded(target, Point32{wp.rcNormalPosition.left, wp.rcNormalPosition.top})) return;
+  Point32 current;
+  if (!RestoredTopLeft(window, &current)) return;
+  if (!MoveNeeded(target, current)) return;
   SetWindowPos(window, nullptr, target.x, target.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
-void DragStart(HWND window, Point32 at) {
-  if (!DragStartsAt(at.x, at.y)) return;
+// Every move reaches here, ours and the system's (restore, start-up placement).
+void NoteMove(HWND window) {
+  RECT r;
+  if (!GetWindowRect(window, &r)) return;
+  NoteWindowOrigin(Point32{r.left, r.top}, IsIconic(window) != 0, IsZoomed(window) != 0);
+}
+
+CaptureHolder HolderOf(HWND window, HWND holder) {
+  if (holder == nullptr) return CaptureHeldByNone;
+  return holder == window ? CaptureHeldBySelf : CaptureHeldByOther;
+}
+
+// `at` in display pixels for the strip, `client` in window pixels for the anchor.
+void DragStart(HWND window, Point32 at, Point32 client) {
   // Someone else's capture (a menu, another drag) wins: no drag.
-  if (SetCapture(window) != nullptr) return;
+  if (!DragStartsAt(at.x, at.y, HolderOf(window, GetCapture()))) return;
+  SetCapture(window);
   HCURSOR sizeAll = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_SIZEALL));
-  SavedClassCursor = reinterpret_cast<HCURSOR>(
-      SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(sizeAll)));
+  const LONG_PTR replaced = SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(sizeAll));
   SetCursor(sizeAll);
-  DragAnchor = at;
-  DragState = 1;
+  BeginDrag(client, static_cast<uintptr_t>(replaced), reinterpret_cast<uintptr_t>(sizeAll));
 }
 
 void DragMove(HWND window, Point32 at) {
@@ -40,15 +58,27 @@ void DragMove(HWND window, Point32 at) {
   MoveWindowTo(window, DragOrigin(Point32{p.x, p.y}));
 }
 
+void GiveBackClassCursor(HWND window) {
+  const uintptr_t saved = EndDrag();
+  if (saved != 0) SetClassLongPtrA(window, GCLP_HCURSOR, static_cast<LONG_PTR>(saved));
+}
+
+// The drag is over before the capture goes, so the capture change this
+// release causes finds no drag to end.
 void DragEnd(HWND window) {
-  SetClassLongPtrA(window, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(SavedClassCursor));
+  GiveBackClassCursor(window);
   ReleaseCapture();
-  DragState = 0;
+}
+
+// Another window, a menu or the system took the capture: the button that
+// started the drag may be released where this window never hears it.
+void CaptureChanged(HWND window, HWND newHolder) {
+  if (CaptureChangeEndsDrag(HolderOf(window, newHolder))) GiveBackClassCursor(window);
 }
 
 void Dock(HWND window, LPARAM position) {
   const Point32 target = DockOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), WindowWidth,
-                                    static_cast<int32_t>(position));
+                                    static_cast<int32_t>(position), ZoomedWindowHeight());
   MoveWindowTo(window, target);
 }
 
@@ -66,6 +96,9 @@ void Paint(HWND window) {
   if (!BeginPaint(window, &ps)) return;
   RequestDisplayCacheReset();
   RedrawAllButtons(window);
+  // No button is lit now, so the capture a lit button took has no purpose
+  // left; a drag keeps its own.
+  if (DragState == 0 && GetCapture() == window) ReleaseCapture();
   EndPaint(window, &ps);
 }
 
@@ -73,22 +106,24 @@ void EraseBackground(HDC dc) {
   NoteWindowDrawnElsewhere();
   GdiSurface g;
   if (!OpenGdiSurface(&g, dc)) return;
-  PaintBackground(GdiSurfaceOf(&g));
+  ZoomSurface zoom;
+  PaintBackground(ZoomedSurface(&zoom, GdiSurfaceOf(&g), DisplayZoom));
   CloseGdiSurface(&g);
 }
 
 void Destroy(HWND window) {
-  WINDOWPLACEMENT wp = {};
-  wp.length = sizeof wp;
-  // The normal position, so a minimised window stores where it comes back to.
-  if (GetWindowPlacement(window, &wp)) DisplayPosition = {wp.rcNormalPosition.left, wp.rcNormalPosition.top};
+  // The restored position, so a minimised window stores where it comes back to.
+  Point32 restored;
+  if (RestoredTopLeft(window, &restored)) DisplayPosition = restored;
   PostQuitMessage(0);
 }
 
 }  // namespace
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const Point32 at = MousePoint(static_cast<uint32_t>(lParam));
+  // Window pixels for the drag and the menus, display pixels for hit tests.
+  const Point32 client = MousePoint(static_cast<uint32_t>(lParam));
+  const Point32 at = LogicalPoint(client, DisplayZoom);
   switch (message) {
     case WM_CREATE:
       return 0;
@@ -120,22 +155,28 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_MOUSEMOVE:
       if (DragState == 1)
-        DragMove(window, at);
+        DragMove(window, client);
       else
         ButtonHoverTracking(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
+    case WM_MOVE:
+      NoteMove(window);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case WM_CAPTURECHANGED:
+      CaptureChanged(window, reinterpret_cast<HWND>(lParam));
+      return DefWindowProcA(window, message, wParam, lParam);
     case WM_MOUSELEAVE:
       if (DragState == 0) ButtonMouseLeft(window);
       return 0;
     case WM_LBUTTONDOWN:
-      PressPosition = at;
-      DragStart(window, at);
+      PressPosition = client;
+      DragStart(window, at, client);
       ButtonPress(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_LBUTTONDBLCLK:
-      PressPosition = at;
+      PressPosition = client;
       DoubleClickActionAt(window, at.x, at.y);
       ButtonPress(window, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
@@ -149,7 +190,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      RightPress(window, at.x, at.y);
+      RightPress(window, at, client);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_DROPFILES:

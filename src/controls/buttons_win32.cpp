@@ -1,5 +1,7 @@
 #include "controls/buttons_win32.h"
 
+#include "app/shell_state.h"
+#include "app/window_logic.h"
 #include "controls/buttons.h"
 #include "gfx/images_win32.h"
 
@@ -13,7 +15,10 @@ int DrawButton(HWND window, int index, int state) {
   HDC memory = CreateCompatibleDC(dc);
   if (memory && b.Sheet) {
     HGDIOBJ previous = SelectObject(memory, static_cast<HBITMAP>(b.Sheet));
-    BitBlt(dc, b.DestX, b.DestY, b.Width, b.Height, memory, b.SourceX, b.SourceY + 16 * state, SRCCOPY);
+    // The sheet is enlarged like the display: the block is too.
+    const int z = DisplayZoom;
+    BitBlt(dc, z * b.DestX, z * b.DestY, z * b.Width, z * b.Height, memory, z * b.SourceX,
+           z * (b.SourceY + 16 * state), SRCCOPY);
     SelectObject(memory, previous);
   }
   if (memory) DeleteDC(memory);
@@ -57,7 +62,8 @@ void ButtonMouseLeft(HWND window) {
   if (capture != nullptr && capture != window) return;
   POINT p;
   if (!GetCursorPos(&p) || !ScreenToClient(window, &p)) return;
-  ButtonHoverTracking(window, p.x, p.y);
+  const Point32 at = LogicalPoint(Point32{p.x, p.y}, DisplayZoom);
+  ButtonHoverTracking(window, at.x, at.y);
   if (HoverButton != -1) WatchForLeave(window);
 }
 

@@ -16,13 +16,16 @@ namespace {
 void ChangeUnitCount(HWND window, int32_t delta) {
   const int32_t next = ChangedUnitCount(UnitCount.load(), delta);
   if (next == 0) return;
-  // The display thread must not draw with a half-changed layout.
+  // The display thread must not draw with a half-changed layout. The timer
+  // goes first, as at shutdown: a tick still running could otherwise signal
+  // the event the stop is closing. The new thread starts a new timer.
+  StopRefreshTimer();
   StopDisplayThread();
   ShowWindow(window, SW_HIDE);
   UnitCount.store(next);
-  WindowWidth = WindowWidthFor(next);
+  WindowWidth = ZoomedWindowWidth(next);
   LayoutUnits();
-  SetWindowPos(window, nullptr, 0, 0, WindowWidth, WindowHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, 0, 0, WindowWidth, ZoomedWindowHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window, SW_SHOW);
   StartDisplayThread(window);
 }
@@ -82,7 +85,7 @@ void DoubleClickActionAt(HWND window, int32_t x, int32_t y) {
   if (p.PostCommand) PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(p.PostCommand), 0);
 }
 
-void RightPress(HWND window, int32_t x, int32_t y) {
-  if (RightPressChannel(x, y) == -1) return;
-  ShowContextMenu(Instance, window, ChannelMenuKind, x, y);
+void RightPress(HWND window, Point32 at, Point32 client) {
+  if (RightPressChannel(at.x, at.y) == -1) return;
+  ShowContextMenu(Instance, window, ChannelMenuKind, client.x, client.y);
 }

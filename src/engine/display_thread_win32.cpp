@@ -7,6 +7,7 @@
 #include "gfx/gdi_surface_win32.h"
 #include "gfx/images_win32.h"
 #include "gfx/mirror_surface.h"
+#include "gfx/zoom_surface.h"
 #include "panels/layout.h"
 
 std::atomic<int32_t> StartupGate{0};
@@ -18,7 +19,6 @@ std::atomic<int32_t> DisplayThreadActive{0};
 namespace {
 
 HANDLE DisplayThread = nullptr;
-constexpr DWORD StopWaitMs = 100;
 
 // What the frames last put on the window, so that GDI is asked only for
 // what changes. Display thread only; each start of the thread begins anew.
@@ -31,8 +31,11 @@ void DrawOneFrame() {
   if (window == nullptr) return;
   GdiSurface gdi;
   if (OpenGdiSurface(&gdi, window)) {
-    // DrawFrame selects SmallGlyphsImage first thing.
-    DrawFrame(MirrorSurfaceOver(&WindowMirror, GdiSurfaceOf(&gdi)));
+    // DrawFrame selects SmallGlyphsImage first thing. A stop ends it between
+    // rows; what the mirror holds back, the sheet and both DCs still go below.
+    // The mirror works in the frame's own pixels, above the zoom.
+    ZoomSurface zoom;
+    DrawFrame(MirrorSurfaceOver(&WindowMirror, ZoomedSurface(&zoom, GdiSurfaceOf(&gdi), DisplayZoom)), &DisplayRunFlag);
     FlushMirror(&WindowMirror);
     CloseGdiSurface(&gdi);
   }
@@ -79,7 +82,12 @@ void StopDisplayThread() {
   if (DisplayThread == nullptr) return;
   DisplayRunFlag.store(0);
   SetEvent(RefreshEvent.load());
-  if (WaitForSingleObject(DisplayThread, StopWaitMs) != WAIT_OBJECT_0) TerminateThread(DisplayThread, 0);
+  // No time limit, and never a kill: a thread killed mid-frame would keep a
+  // sheet selected in its memory DC for good (its glyphs blank from then on)
+  // and could hold a heap or GDI lock. The frame looks at the run flag before
+  // every row, and nothing on this thread waits for the main thread, so it
+  // ends within one row.
+  WaitForSingleObject(DisplayThread, INFINITE);
   // Cleared before the event is closed, so later ticks no longer signal it.
   DisplayThreadActive.store(0);
   CloseHandle(RefreshEvent.exchange(nullptr));

@@ -10,7 +10,11 @@ extern uint32_t FrameCounter;
 
 // Draws one frame onto `s`. Applies a cache reset asked for by the main
 // thread first, so a reset never lands in the middle of a frame.
-void DrawFrame(const Surface& s);
+// When `goOn` is given and reads 0 before a row, the frame ends there, with
+// every row drawn so far complete and nothing after it touched: a stopping
+// display thread then finishes within one row. Such a frame is not counted.
+// Returns whether the frame was drawn to its end.
+bool DrawFrame(const Surface& s, const std::atomic<int32_t>* goOn = nullptr);
 
 // Called by the main thread (paint handling): the next frame starts with a
 // full cache reset. Also notes the window as drawn elsewhere.

@@ -18,7 +18,12 @@ void StartRefreshTimer() {
   const UINT period = static_cast<UINT>(TimerPeriod);
   if (timeBeginPeriod(period) != TIMERR_NOERROR) return;
   ActivePeriod = period;
-  const UINT id = timeSetEvent(period, static_cast<UINT>(TimerResolution), SnapshotTick, 0, TIME_PERIODIC);
+  const UINT resolution = static_cast<UINT>(TimerResolution);
+  // A synchronous kill waits for a tick in progress, so none outlives the stop
+  // (the display thread and the work area go right after); a winmm without
+  // the flag refuses it, and then the plain periodic timer is all there is.
+  UINT id = timeSetEvent(period, resolution, SnapshotTick, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  if (id == 0) id = timeSetEvent(period, resolution, SnapshotTick, 0, TIME_PERIODIC);
   // Without a timer nothing would ever end the period request.
   if (id == 0) timeEndPeriod(period);
   RefreshTimerId.store(id);

@@ -1,9 +1,13 @@
 #include "gfx/images_win32.h"
 
+#include <vector>
+
+#include "app/shell_state.h"
 #include "gfx/decoder.h"
 #include "gfx/dib.h"
 #include "gfx/sheets.h"
 #include "gfx/surface.h"
+#include "gfx/zoom_surface.h"
 
 BitmapAsset UnitPanelImage;
 BitmapAsset StatusPanelImage;
@@ -28,10 +32,39 @@ void KeepPixels(int sheet, const uint8_t* block, uint32_t size) {
   ReleaseDecodedImage(dib);
 }
 
+// The sheet enlarged DisplayZoom times, as a top-down 32-bit device bitmap:
+// the zoomed surface then copies blocks from it 1:1.
+HBITMAP ZoomedBitmapFromDib(HDC dc, const uint8_t* dib, size_t size) {
+  PixelSheet plain, zoomed;
+  if (!PixelSheetFromDib(dib, size, &plain)) return nullptr;
+  ScalePixelSheet(plain, DisplayZoom, &zoomed);
+  // 0x00BBGGRR to the DIB's blue, green, red byte order.
+  std::vector<uint32_t> bits(zoomed.pixels.size());
+  for (size_t i = 0; i < bits.size(); ++i) {
+    const uint32_t c = zoomed.pixels[i];
+    bits[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+  }
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = zoomed.width;
+  bi.bmiHeader.biHeight = -zoomed.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, zoomed.width, zoomed.height);
+  if (!bitmap) return nullptr;
+  if (!SetDIBits(dc, bitmap, 0, UINT(zoomed.height), bits.data(), &bi, DIB_RGB_COLORS)) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  return bitmap;
+}
+
 // A device bitmap compatible with `dc` holding the rows of a packed DIB.
 // The bitmap is not selected anywhere while its bits are set, as SetDIBits
 // requires.
-HBITMAP BitmapFromDib(HDC dc, const uint8_t* dib, const DibInfo& info) {
+HBITMAP BitmapFromDib(HDC dc, const uint8_t* dib, size_t size, const DibInfo& info) {
+  if (DisplayZoom > 1) return ZoomedBitmapFromDib(dc, dib, size);
   int rows = info.height < 0 ? -info.height : info.height;
   HBITMAP bitmap = CreateCompatibleBitmap(dc, info.width, rows);
   if (!bitmap) return nullptr;
@@ -56,7 +89,7 @@ int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, u
     return 0;
   }
   HDC dc = GetDC(window);
-  HBITMAP bitmap = dc ? BitmapFromDib(dc, dib, info) : nullptr;
+  HBITMAP bitmap = dc ? BitmapFromDib(dc, dib, size, info) : nullptr;
   if (dc) ReleaseDC(window, dc);
   if (!bitmap) {
     ReleaseDecodedImage(dib);
@@ -81,7 +114,7 @@ HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module) {
   if (!dib || !ParsePackedDib(dib, SizeofResource(module, found), &info)) return nullptr;
   HDC dc = GetDC(window);
   if (!dc) return nullptr;
-  HBITMAP bitmap = BitmapFromDib(dc, dib, info);
+  HBITMAP bitmap = BitmapFromDib(dc, dib, SizeofResource(module, found), info);
   ReleaseDC(window, dc);
   return bitmap;
 }

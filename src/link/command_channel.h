@@ -33,8 +33,15 @@ uint32_t ShortCommandWord(uint16_t command, uint16_t argument);
 bool AcceptVersionReply(const uint8_t reply[12]);
 void AcceptWorkLayoutReply(const uint8_t reply[8]);
 
+// How long a send waits for the player: a hung player, or any program that
+// took the window class and never answers, must not freeze the display.
+constexpr uint32_t SendTimeoutMs = 4000;
+
 // Platform part (command_channel_win32.cpp). Each looks the player's window
-// up afresh; true exactly when a window was found and it answered 0.
+// up afresh; true exactly when a window was found and it answered 0 within
+// SendTimeoutMs. A request's `buffer` travels through a buffer of its own kind
+// (request_buffers.h): its bytes are copied there before the send and copied
+// back only from an answer in time, so `buffer` may live on the stack.
 bool SendRequest(uint32_t code, void* buffer, uint32_t size);
 bool SendShortCommand(uint16_t command, uint16_t argument);
 bool QueryVersion();

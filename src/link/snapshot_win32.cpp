@@ -1,10 +1,13 @@
 #include "link/snapshot_win32.h"
 
+#include <mmsystem.h>
+
 #include "app/shell_state.h"
 #include "app/shell_win32.h"
 #include "engine/refresh_win32.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
+#include "link/snapshot_ring.h"
 #include "link/work_area.h"
 
 HANDLE WorkMapping = nullptr;
@@ -52,8 +55,9 @@ void CloseWorkArea() {
 
 void CALLBACK SnapshotTick(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   // The tick goes on without the lock: a player that holds its mutex too
-  // long costs at most 10 ms, never the snapshot.
-  HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, KELTRA_WORK_MUTEX_NAME);
+  // long costs at most 10 ms, never the snapshot. Waiting and releasing is
+  // all it needs; a player of another user or integrity level may grant no more.
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, KELTRA_WORK_MUTEX_NAME);
   DWORD wait = WAIT_FAILED;
   if (mutex != nullptr) wait = WaitForSingleObject(mutex, 10);
 
@@ -66,6 +70,11 @@ void CALLBACK SnapshotTick(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) 
 
   if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
   if (mutex != nullptr) CloseHandle(mutex);
+
+  // One entry per period of the running timer, from the first snapshot the
+  // key-on counts were primed with; a replaced timer's last ticks would
+  // crowd the ring and shorten the delay.
+  if (timerId == RefreshTimerId.load() && !FirstSnapshotPending) RecordSnapshot(timeGetTime());
 
   if (timerId == RefreshTimerId.load() && DisplayThreadActive.load() != 0) SetEvent(RefreshEvent.load());
 }

@@ -113,14 +113,14 @@ void UpdateStripState(const Surface& s, int, ChannelRowCache& c, const uint8_t* 
   c.ShownNote = NoteRest;  // the fresh strip has no lit key to restore
 }
 
-void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec) {
+void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec, const WorkSnapshot& from) {
   const uint32_t flags = RecordChannelFlags(rec);
   const bool inUse = (flags & ChannelInUse) != 0;
   const int note = NoteIndex(rec);
   const bool sounding = note < NoteRest;
-  const int kind = Snapshot.KindArray[channel];
-  const int channelNo = Snapshot.ChannelNoArray[channel];
-  const int mask = Snapshot.MaskArray[channel];
+  const int kind = from.KindArray[channel];
+  const int channelNo = from.ChannelNoArray[channel];
+  const int mask = from.MaskArray[channel];
   const int pitch = PitchPosition(rec);
   const int pan = PanPosition(RecordPan(rec));
 

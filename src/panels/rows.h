@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "gfx/surface.h"
+#include "link/work_area.h"
 #include "panels/caches.h"
 
 extern const uint32_t KindColours[4];
@@ -17,8 +18,10 @@ extern const uint8_t NoteSharps[12];
 void UpdateStripState(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec);
 // Draws every widget of the row whose value changed, counts the channel as
 // sounding, and steps its pitch history and attack meter. Reads the kind,
-// channel number and mask of `channel` from the Snapshot.
-void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec);
+// channel number and mask of `channel` from `from`, the snapshot the record
+// belongs to.
+void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec,
+                    const WorkSnapshot& from = Snapshot);
 void DrawKeyboardStrip(const Surface& s, bool inUse, int rowX, int rowY);
 // Restores the key of `oldNote` and then lights the key of `newNote`
 // (values of 96 and above mean no key).

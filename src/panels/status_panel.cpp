@@ -29,9 +29,9 @@ void FillProgressMarker(const Surface& s, int x0, int step, uint32_t colour) {
 
 }  // namespace
 
-void DrawStatusPanel(const Surface& s, int x0, int y0) {
+void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from) {
   StatusPanelCache& p = PanelCache;
-  const uint32_t* h = Snapshot.Header;
+  const uint32_t* h = from.Header;
 
   // 1, 2. play time
   const uint32_t t = h[HdrElapsedTime];

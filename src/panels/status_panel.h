@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include "gfx/surface.h"
+#include "link/work_area.h"
 
 // Expects LargeDigitsImage selected; leaves whichever sheet it selected last.
-void DrawStatusPanel(const Surface& s, int x0, int y0);
+// Shows the header of `from`.
+void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from = Snapshot);

@@ -27,7 +27,7 @@ HOST_DIR = os.environ.get("ZORVANE_HOST_DIR", os.path.join(SOURCE_DIR, "build", 
 TEMPLATE = os.environ.get("ZORVANE_E2E_TEMPLATE", os.path.join(HOST_DIR, "e2e-prefix"))
 WORK_ROOT = os.environ.get("ZORVANE_E2E_WORK", os.path.join(HOST_DIR, "e2e-work"))
 
-SCREEN_W, SCREEN_H = 1920, 1080
+SCREEN_W, SCREEN_H = 1920, 1080  # the default screen; a session may ask for a larger one
 
 
 class TestFailure(AssertionError):
@@ -192,8 +192,9 @@ class Image:
 
 
 class Session:
-    def __init__(self, name):
+    def __init__(self, name, screen=(SCREEN_W, SCREEN_H)):
         self.name = name
+        self.screen = screen
         self.procs = []
         self.xvfb = None
         self.display = None
@@ -224,7 +225,7 @@ class Session:
     def _start_xvfb(self):
         r, w = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % self.screen,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
@@ -348,6 +349,17 @@ class Session:
                         "png24:" + path], env=self.env, check=True, timeout=60,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return Image(path)
+
+    def grab(self, x, y, w, h, name="grab.png"):
+        """A screenshot of one screen rectangle, with the times (time.time())
+        just before the capture began and just after it ended."""
+        path = self.path(name)
+        begun = time.time()
+        subprocess.run(["import", "-display", self.display, "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                        "+repage", "-depth", "8", "-define", "png:compression-filter=0",
+                        "-define", "png:compression-level=1", "png24:" + path], env=self.env, check=True,
+                       timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return Image(path), begun, time.time()
 
     def pixel(self, x, y):
         return self.screenshot().pixel(x, y)

@@ -6,6 +6,11 @@ Each line becomes a dict with "kind" (REQUEST, DATA, PLAYFILE, PLAYFILE-FAILED, 
   PLAYFILE:        path (str)
   PLAYFILE-FAILED: reason (str)
   SHORT:           cmd, arg, result (ints)
+  HANG:            request (str)
+  LATE:            request (str), ms (int)
+  LATE-DONE:       request (str), ok (int)
+  MUTEX-TAKEN:     nothing more
+  STEP:            at, steps, unixms (ints): a scenario step about to be published
 Other lines (such as "ERROR ...") come back as {"kind": <first word>, "text": <rest>}.
 A line still being written (no newline yet) is left out.
 """
@@ -13,15 +18,21 @@ import os
 import re
 
 _NUMBERS = re.compile(r"(\w+)=(\d+)")
+_FIELDS = re.compile(r"(\w+)=(\S*)")
 
 
 def parse_line(line):
     line = line.rstrip("\r\n")
     kind, _, rest = line.partition(" ")
-    if kind in ("REQUEST", "SHORT"):
+    if kind in ("REQUEST", "SHORT", "STEP"):
         entry = {"kind": kind}
         for name, value in _NUMBERS.findall(rest):
             entry[name] = int(value)
+        return entry
+    if kind in ("HANG", "LATE", "LATE-DONE", "MUTEX-TAKEN"):
+        entry = {"kind": kind}
+        for name, value in _FIELDS.findall(rest):
+            entry[name] = int(value) if value.isdigit() else value
         return entry
     if kind == "DATA":
         return {"kind": kind, "hex": rest, "data": bytes.fromhex(rest)}
@@ -59,8 +70,16 @@ def requests(entries, code=None):
     return out
 
 
+def steps(entries):
+    return [e for e in entries if e["kind"] == "STEP"]
+
+
 def shorts(entries):
     return [e for e in entries if e["kind"] == "SHORT"]
+
+
+def of_kind(entries, kind):
+    return [e for e in entries if e["kind"] == kind]
 
 
 if __name__ == "__main__":

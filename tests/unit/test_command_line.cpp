@@ -112,6 +112,39 @@ TEST(ReadStartOptions, AppliesTheFourOptionsInOrder) {
   }
 }
 
+// A number follows the letter at once; what comes after the digits is
+// ignored, and a missing or out-of-range number makes the option count for nothing.
+TEST(ReadStartOptions, ZoomAndDelayTakeTheNumberAfterTheLetter) {
+  struct Case {
+    std::string line;
+    int32_t zoom, delayMs;
+  };
+  const std::vector<Case> cases = {
+      {"p", 0, -1},
+      {"p /z2", 2, -1},
+      {"p -Z3", 3, -1},
+      {"p /z4 /z1", 1, -1},   // in the order given
+      {"p /z1", 1, -1},
+      {"p /z0 /z5 /z /zoom /z-2 /z12", 0, -1},
+      {"p /z3 /z5", 3, -1},   // a bad one leaves the earlier one
+      {"p /z2x", 2, -1},
+      {"p /d500", 0, 500},
+      {"p -D0", 0, 0},
+      {"p /d1000", 0, 1000},
+      {"p /d1001 /d-5 /d /dx /d99999999999", 0, -1},
+      {"p /d250ms", 0, 250},
+      {"p /d007", 0, 7},
+      {"p /d300 /d1500", 0, 300},
+      {"p /z2 /d120 /4", 2, 120},
+  };
+  for (const auto& c : cases) {
+    const StartOptions o = ReadStartOptions(c.line.c_str());
+    EXPECT_EQ(o.Zoom, c.zoom) << c.line;
+    EXPECT_EQ(o.DelayMs, c.delayMs) << c.line;
+  }
+  EXPECT_EQ(ReadStartOptions("p /z2 /d120 /4").Units, 4);
+}
+
 // ParseCommandLine writes process-wide state; put it back for the other tests.
 class ParseCommandLineTest : public ::testing::Test {
  protected:
@@ -123,8 +156,16 @@ class ParseCommandLineTest : public ::testing::Test {
     for (int i = 0; i < 12; ++i) keys_[i] = KeySpriteTable[i];
     UnitCount.store(2);
     SpeedMode = 0;
+    DisplayZoom = 1;
+    DisplayZoomGiven = false;
+    DisplayDelayMs = 0;
+    DisplayDelayGiven = false;
   }
   void TearDown() override {
+    DisplayZoom = 1;
+    DisplayZoomGiven = false;
+    DisplayDelayMs = 0;
+    DisplayDelayGiven = false;
     UnitCount.store(units_);
     SpeedMode = speed_;
     StripSourceX = strip_;
@@ -141,6 +182,18 @@ TEST_F(ParseCommandLineTest, NoArgumentsChangeNothing) {
   EXPECT_EQ(UnitCount.load(), 2);
   EXPECT_EQ(SpeedMode, 0);
   EXPECT_EQ(StripSourceX, strip_);
+  EXPECT_EQ(DisplayZoom, 1);
+  EXPECT_FALSE(DisplayZoomGiven);
+  EXPECT_EQ(DisplayDelayMs, 0);
+  EXPECT_FALSE(DisplayDelayGiven);
+}
+
+TEST_F(ParseCommandLineTest, ZoomAndDelayAreMarkedAsGiven) {
+  ParseCommandLine("zorvane.exe /z3 /d0");
+  EXPECT_EQ(DisplayZoom, 3);
+  EXPECT_TRUE(DisplayZoomGiven);
+  EXPECT_EQ(DisplayDelayMs, 0);
+  EXPECT_TRUE(DisplayDelayGiven);
 }
 
 TEST_F(ParseCommandLineTest, SetsUnitsSpeedAndColouring) {

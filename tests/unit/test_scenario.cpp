@@ -86,6 +86,8 @@ TEST(Scenario, StepsAtTimesAndRepeats) {
     auto a = Area(sc, c.ms);
     EXPECT_EQ(Rec(a, 0)[21], c.note) << c.ms;
     EXPECT_EQ(Rec(a, 0)[20], c.keyOn) << c.ms;
+    // The step count, by which the sim logs each step, changes with the area.
+    EXPECT_EQ(ScenarioStepsInEffect(sc, c.ms), c.note / 10) << c.ms;
   }
   Scenario still;
   ASSERT_TRUE(ParseScenario("at 100\nrec 1 Note 5\n", &still, &error));

@@ -47,10 +47,18 @@ class SettingsTest : public ::testing::Test {
     position_ = DisplayPosition;
     UnitCount.store(2);
     DisplayPosition = {16, 16};
+    ResetZoomAndDelay();
   }
   void TearDown() override {
     UnitCount.store(units_);
     DisplayPosition = position_;
+    ResetZoomAndDelay();
+  }
+  static void ResetZoomAndDelay() {
+    DisplayZoom = 1;
+    DisplayZoomGiven = false;
+    DisplayDelayMs = 0;
+    DisplayDelayGiven = false;
   }
   MemoryStore memory;
   int32_t units_;
@@ -146,6 +154,65 @@ TEST_F(SettingsTest, SaveWritesOnlyTheThreeValuesInForce) {
   EXPECT_EQ(memory.values["DisplayPositionY3"], Dword(30));
   EXPECT_EQ(memory.values["DisplayPositionX2"], Dword(100));
   EXPECT_EQ(memory.values["DisplayPositionY2"], Dword(200));
+}
+
+// The command line wins over the store for the zoom and the delay (unlike
+// the unit count); stored values out of range are ignored.
+TEST_F(SettingsTest, ZoomAndDelayFromTheStoreUnlessGiven) {
+  struct Case {
+    const char* name;
+    int32_t givenZoom, givenDelay;  // 0 / -1: not on the command line
+    std::map<std::string, Bytes> stored;
+    int32_t zoom, delay;
+  };
+  const std::vector<Case> cases = {
+      {"nothing anywhere", 0, -1, {}, 1, 0},
+      {"stored", 0, -1, {{"Zoom", Dword(3)}, {"DisplayDelay", Dword(250)}}, 3, 250},
+      {"command line wins", 2, 100, {{"Zoom", Dword(4)}, {"DisplayDelay", Dword(900)}}, 2, 100},
+      {"given 1 and 0 win too", 1, 0, {{"Zoom", Dword(4)}, {"DisplayDelay", Dword(900)}}, 1, 0},
+      {"out of range ignored", 0, -1, {{"Zoom", Dword(5)}, {"DisplayDelay", Dword(1001)}}, 1, 0},
+      {"zero zoom and negative delay ignored", 0, -1, {{"Zoom", Dword(0)}, {"DisplayDelay", Dword(-1)}}, 1, 0},
+      {"edges taken", 0, -1, {{"Zoom", Dword(4)}, {"DisplayDelay", Dword(1000)}}, 4, 1000},
+      {"wrong size ignored", 0, -1, {{"Zoom", {2}}, {"DisplayDelay", {1, 0, 0, 0, 0}}}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    ResetZoomAndDelay();
+    if (c.givenZoom) DisplayZoom = c.givenZoom, DisplayZoomGiven = true;
+    if (c.givenDelay >= 0) DisplayDelayMs = c.givenDelay, DisplayDelayGiven = true;
+    memory.values = c.stored;
+    LoadSettingsFrom(memory.Store());
+    EXPECT_EQ(DisplayZoom, c.zoom) << c.name;
+    EXPECT_EQ(DisplayDelayMs, c.delay) << c.name;
+  }
+}
+
+// Only what the command line gave is stored; a run without the options
+// writes exactly what it always did.
+TEST_F(SettingsTest, ZoomAndDelayAreSavedWhenGiven) {
+  struct Case {
+    bool zoomGiven, delayGiven;
+    std::vector<std::string> written;
+  } cases[] = {
+      {false, false, {"KeyboardUnits", "DisplayPositionX2", "DisplayPositionY2"}},
+      {true, false, {"KeyboardUnits", "DisplayPositionX2", "DisplayPositionY2", "Zoom"}},
+      {false, true, {"KeyboardUnits", "DisplayPositionX2", "DisplayPositionY2", "DisplayDelay"}},
+      {true, true, {"KeyboardUnits", "DisplayPositionX2", "DisplayPositionY2", "Zoom", "DisplayDelay"}},
+  };
+  for (const Case& c : cases) {
+    memory.values.clear();
+    memory.written.clear();
+    DisplayZoom = 3, DisplayZoomGiven = c.zoomGiven;
+    DisplayDelayMs = 480, DisplayDelayGiven = c.delayGiven;
+    SaveSettingsTo(memory.Store());
+    EXPECT_EQ(memory.written, c.written);
+    if (c.zoomGiven) EXPECT_EQ(memory.values["Zoom"], Dword(3));
+    if (c.delayGiven) EXPECT_EQ(memory.values["DisplayDelay"], Dword(480));
+  }
+  // Stored at close, used at the next start.
+  ResetZoomAndDelay();
+  LoadSettingsFrom(memory.Store());
+  EXPECT_EQ(DisplayZoom, 3);
+  EXPECT_EQ(DisplayDelayMs, 480);
 }
 
 TEST_F(SettingsTest, SavedValuesLoadBack) {

@@ -30,6 +30,18 @@ TEST(SimOptions, SwitchesAndTheirValues) {
   EXPECT_EQ(d.version[0], 7u);
   EXPECT_NE(d.version[1], 0u);
   EXPECT_FALSE(d.ackGiven);
+  EXPECT_TRUE(d.hangOn.empty() && d.lateOn.empty());
+  EXPECT_FALSE(d.mutexMinimalRights || d.watchMutex);
+
+  SimOptions m;
+  ASSERT_TRUE(ParseSimOptions({"--hang-on", "play", "--late-reply", "version", "15000", "--mutex-minimal-rights",
+                               "--watch-mutex"},
+                              &m, &error))
+      << error;
+  EXPECT_EQ(m.hangOn, "play");
+  EXPECT_EQ(m.lateOn, "version");
+  EXPECT_EQ(m.lateMs, 15000u);
+  EXPECT_TRUE(m.mutexMinimalRights && m.watchMutex);
 }
 
 TEST(SimOptions, VersionRevisionIsALetterOrANumber) {
@@ -58,6 +70,16 @@ TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
       {"--no-mapping", "--reserve-only"},
       {"--short-mapping", "100", "--reserve-only"},
       {"--scenario", "a", "--play", "b"},
+      {"--hang-on"},
+      {"--hang-on", "playback"},
+      {"--late-reply", "version"},
+      {"--late-reply", "version", "soon"},
+      {"--late-reply", "short", "100"},
+      {"--hang-on", "masks", "--late-reply", "masks", "100"},
+      {"--no-mutex", "--mutex-minimal-rights"},
+      {"--no-mutex", "--watch-mutex"},
+      {"--hold-mutex", "--watch-mutex"},
+      {"--scenario-start", "go"},  // nothing to start
   };
   for (const auto& args : bad) {
     SimOptions o;

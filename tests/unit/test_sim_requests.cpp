@@ -100,6 +100,37 @@ TEST(SimRequests, LogLinesKeepTheirFixedForm) {
   EXPECT_EQ(PlayFileLogLine("Z:\\a b.mid"), "PLAYFILE path=Z:\\a b.mid");
   EXPECT_EQ(PlayFileLogLine("x\ny"), "PLAYFILE path=x y");
   EXPECT_EQ(PlayFileFailedLogLine("bad\r\nthing"), "PLAYFILE-FAILED reason=bad  thing");
+  EXPECT_EQ(HangLogLine("play"), "HANG request=play");
+  EXPECT_EQ(LateLogLine("version", 15000), "LATE request=version ms=15000");
+  EXPECT_EQ(LateDoneLogLine("masks", true), "LATE-DONE request=masks ok=1");
+  EXPECT_EQ(LateDoneLogLine("layout", false), "LATE-DONE request=layout ok=0");
+  EXPECT_EQ(MutexTakenLogLine(), "MUTEX-TAKEN");
+}
+
+TEST(SimRequests, NamesTheRequestsASwitchCanPick) {
+  struct Case {
+    uint32_t dwData, cbData, bufferSize;
+    const char* name;
+  };
+  const Case cases[] = {
+      {256, 12, 12, "version"}, {257, 12, 8, "layout"}, {65537, 12, 512, "playfile"},
+      {65552, 12, 128, "masks"}, {2, 0, 0, "play"}, {3, 0, 0, "stop"},
+      {4, 0, 0, "pause"}, {5 + 8 * 65536, 0, 0, "fade"},
+      {1, 0, 0, ""},          // an unknown short command
+      {6, 0, 0, ""},
+      {256, 12, 8, ""},       // a malformed version request is refused, not misbehaved on
+      {258, 12, 12, ""},
+  };
+  for (const auto& c : cases) {
+    uint8_t frame[12] = {};
+    PutU32(frame, c.bufferSize);
+    PutU32(frame + 4, 42);
+    PutU32(frame + 8, 0x1000);
+    const std::string name = RequestName(PlanCopyData(c.dwData, c.cbData, c.cbData ? frame : nullptr));
+    EXPECT_EQ(name, c.name) << c.dwData;
+    if (*c.name) EXPECT_TRUE(IsRequestName(c.name)) << c.name;
+  }
+  for (const char* other : {"", "Version", "mask", "short"}) EXPECT_FALSE(IsRequestName(other)) << other;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/frame.h"
 #include "engine/timing.h"
 #include "gfx/pixel_surface.h"
+#include "gfx/zoom_surface.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
 #include "panels/layout.h"
@@ -30,6 +31,7 @@ struct Options {
   int units = 2;
   bool alternate = false;
   bool highSpeed = false;
+  int zoom = 1;
   long frames = 1;
   long repaintAt = -1;  // frame before which the window is repainted
   long every = 0;       // also write a picture after every N frames
@@ -38,12 +40,13 @@ struct Options {
 };
 
 const char Usage[] =
-    "usage: refrender (--scenario FILE | --demo) [--units 1-4] [--alt] [--high-speed]\n"
+    "usage: refrender (--scenario FILE | --demo) [--units 1-4] [--zoom 1-4] [--alt] [--high-speed]\n"
     "                 [--frames K] [--repaint-at M] [--every N] [--version MAJ.MIN.REV]\n"
     "                 --out FILE.png\n"
     "  Renders what ZORVANE shows after K frames (frame k sees the player at k\n"
     "  timer periods). --repaint-at repaints the window before frame M, as an\n"
-    "  expose does; --every N also writes FILE-<frame>.png after every N frames.\n";
+    "  expose does; --every N also writes FILE-<frame>.png after every N frames.\n"
+    "  --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n";
 
 bool ParseCount(const char* text, long low, long high, long* out) {
   char* end = nullptr;
@@ -68,12 +71,14 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* error) {
       const char* v = value();
       if (!v) return *error = a + " needs a value", false;
       (a == "--scenario" ? o->scenarioPath : o->out) = v;
-    } else if (a == "--units" || a == "--frames" || a == "--repaint-at" || a == "--every") {
+    } else if (a == "--units" || a == "--zoom" || a == "--frames" || a == "--repaint-at" || a == "--every") {
       const char* v = value();
-      const long high = a == "--units" ? 4 : 1000000;
-      const long low = a == "--units" ? 1 : a == "--repaint-at" ? 0 : a == "--every" ? 1 : 0;
+      const bool small = a == "--units" || a == "--zoom";
+      const long high = small ? 4 : 1000000;
+      const long low = small ? 1 : a == "--repaint-at" ? 0 : a == "--every" ? 1 : 0;
       if (!v || !ParseCount(v, low, high, &n)) return *error = a + " needs a number in range", false;
       if (a == "--units") o->units = int(n);
+      else if (a == "--zoom") o->zoom = int(n);
       else if (a == "--frames") o->frames = n;
       else if (a == "--repaint-at") o->repaintAt = n;
       else o->every = n;
@@ -150,11 +155,13 @@ int main(int argc, char** argv) {
   }
   src.area.assign(SimAreaSize(src.offset), 0);
 
-  static PixelSheet sheets[SheetCount];
-  if (!LoadPixelSheets(sheets)) {
+  static PixelSheet plainSheets[SheetCount], sheets[SheetCount];
+  if (!LoadPixelSheets(plainSheets)) {
     std::fprintf(stderr, "refrender: the built-in sheets do not decode\n");
     return 1;
   }
+  // Enlarged once, as ZORVANE does when it loads them.
+  for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plainSheets[s], o.zoom, &sheets[s]);
 
   // Start-up as ZORVANE does it: options, layout, version, speed mode.
   UnitCount.store(o.units);
@@ -164,9 +171,10 @@ int main(int argc, char** argv) {
   ApplySpeedModeValues(o.highSpeed ? 1 : 0);
 
   static PixelCanvas canvas;
-  InitCanvas(&canvas, WindowWidthFor(o.units), WindowHeight);
+  InitCanvas(&canvas, o.zoom * WindowWidthFor(o.units), o.zoom * WindowHeight);
   for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
-  const Surface surface = PixelSurface(&canvas);
+  static ZoomSurface zoom;
+  const Surface surface = ZoomedSurface(&zoom, PixelSurface(&canvas), o.zoom);
   Repaint(surface);
 
   for (long k = 0; k < o.frames; ++k) {

@@ -1,9 +1,11 @@
 // zprobe: a small Win32 console program the end-to-end tests run inside the
 // test's Wine prefix to look at and poke the running programs from the Windows
 // side (windows, message boxes, registry, messages, menu resources).
-// One command per run; output is UTF-8 lines on stdout; exit 1 means "not found".
+// One command per run (or a file of them, with batch); output is UTF-8 lines on
+// stdout; exit 1 means "not found".
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +83,17 @@ int CmdMessage(bool post, const char* cls, const char* msg, const char* wp, cons
   if (post) return PostMessageA(w, m, wParam, lParam) ? 0 : 2;
   char buf[64];
   snprintf(buf, sizeof buf, "%ld", (long)SendMessageA(w, m, wParam, lParam));
+  Out(buf);
+  return 0;
+}
+
+// Opens a named mutex with the given access: "ok" or "error <code>".
+int CmdOpenMutex(const char* name, const char* access) {
+  HANDLE m = OpenMutexA((DWORD)Num(access), FALSE, name);
+  char buf[64];
+  if (m) snprintf(buf, sizeof buf, "ok");
+  else snprintf(buf, sizeof buf, "error %lu", (unsigned long)GetLastError());
+  if (m) CloseHandle(m);
   Out(buf);
   return 0;
 }
@@ -203,6 +216,34 @@ int CmdPopup() {
   return 1;
 }
 
+// The cursor the user sees now (set by the foreground thread), as a handle:
+// only comparable with other readings, not with this process's own loads.
+int CmdCursor() {
+  CURSORINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetCursorInfo(&info)) return 2;
+  char buf[64];
+  snprintf(buf, sizeof buf, "%#lx", (unsigned long)(UINT_PTR)info.hCursor);
+  Out(buf);
+  return 0;
+}
+
+// Invalidates the whole window, background included, so it gets WM_PAINT.
+int CmdRedraw(const char* cls) {
+  HWND w = FindByClass(cls);
+  if (!w) return 1;
+  return RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE) ? 0 : 2;
+}
+
+int CmdWorkArea() {
+  RECT r;
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0)) return 2;
+  char buf[96];
+  snprintf(buf, sizeof buf, "%ld %ld %ld %ld", r.left, r.top, r.right, r.bottom);
+  Out(buf);
+  return 0;
+}
+
 int CmdScreen() {
   char buf[64];
   snprintf(buf, sizeof buf, "%d %d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
@@ -221,10 +262,123 @@ int CmdWait(const char* cls, const char* ms, bool gone) {
   }
 }
 
+// Waits up to ms for the class's window to be `width` pixels wide.
+int CmdWaitWidth(const char* cls, const char* width, const char* ms) {
+  DWORD limit = (DWORD)Num(ms), start = GetTickCount();
+  for (;;) {
+    HWND w = FindByClass(cls);
+    RECT r;
+    if (w && GetWindowRect(w, &r) && r.right - r.left == (LONG)Num(width)) return 0;
+    if (GetTickCount() - start > limit) return 1;
+    Sleep(5);
+  }
+}
+
+// Waits until the window is shown with nothing left to paint, invalidates it
+// whole, erase included, and waits until its owner has painted it; at most ms.
+int CmdRepaint(const char* cls, const char* ms) {
+  HWND w = FindByClass(cls);
+  if (!w) return 1;
+  DWORD limit = (DWORD)Num(ms), start = GetTickCount();
+  auto settled = [&] { return IsWindowVisible(w) && !GetUpdateRect(w, nullptr, FALSE); };
+  while (!settled()) {
+    if (GetTickCount() - start > limit) return 1;
+    Sleep(5);
+  }
+  if (!InvalidateRect(w, nullptr, TRUE)) return 2;
+  while (!settled()) {
+    if (GetTickCount() - start > limit) return 1;
+    Sleep(5);
+  }
+  return 0;
+}
+
+// Entries of the system's handle table that belong to `pid`; -1 if the
+// table cannot be read. Wine fills this table, while it answers
+// GetProcessHandleCount for another process with 0.
+long SystemTableHandles(DWORD pid) {
+  struct Entry {
+    ULONG OwnerPid;
+    BYTE ObjectType, Flags;
+    USHORT Value;
+    PVOID Object;
+    ULONG Access;
+  };
+  typedef LONG(WINAPI * QueryFn)(ULONG, PVOID, ULONG, PULONG);
+  QueryFn query = (QueryFn)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
+  if (!query) return -1;
+  const ULONG SystemHandleInformation = 16;
+  const LONG InfoLengthMismatch = (LONG)0xC0000004;
+  std::string table(1 << 16, '\0');
+  for (;;) {
+    ULONG needed = 0;
+    LONG status = query(SystemHandleInformation, &table[0], (ULONG)table.size(), &needed);
+    if (status == InfoLengthMismatch) {
+      table.resize(std::max<size_t>(table.size() * 2, needed + 4096));
+      continue;
+    }
+    if (status != 0) return -1;
+    break;
+  }
+  const ULONG count = *(const ULONG*)table.data();
+  const Entry* entries = (const Entry*)(table.data() + sizeof(ULONG_PTR));
+  long mine = 0;
+  for (ULONG i = 0; i < count; ++i) mine += entries[i].OwnerPid == pid;
+  return mine;
+}
+
+// "handles table gdi user" of a process: its own handle count, its entries
+// in the system handle table, its GDI and its user objects.
+int CmdHandles(const char* pid) {
+  const DWORD id = (DWORD)Num(pid);
+  HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+  if (!p) return 1;
+  DWORD handles = 0;
+  BOOL counted = GetProcessHandleCount(p, &handles);
+  DWORD gdi = GetGuiResources(p, GR_GDIOBJECTS), user = GetGuiResources(p, GR_USEROBJECTS);
+  CloseHandle(p);
+  if (!counted) return 2;
+  char buf[128];
+  snprintf(buf, sizeof buf, "%lu %ld %lu %lu", (unsigned long)handles, SystemTableHandles(id), (unsigned long)gdi,
+           (unsigned long)user);
+  Out(buf);
+  return 0;
+}
+
+int Run(int n, const char* const* a);
+
+// Runs the commands of a file, one per line (words split at blanks), in one
+// process, so hundreds of steps cost one start; stops at the first failure.
+int CmdBatch(const char* file) {
+  FILE* f = fopen(file, "r");
+  if (!f) return 2;
+  char line[1024];
+  int number = 0;
+  while (fgets(line, sizeof line, f)) {
+    ++number;
+    const char* a[8] = {};
+    int n = 0;
+    for (char* word = strtok(line, " \t\r\n"); word && n < 8; word = strtok(nullptr, " \t\r\n")) a[n++] = word;
+    if (n == 0) continue;
+    int rc = Run(n, a);
+    if (rc != 0) {
+      char buf[64];
+      snprintf(buf, sizeof buf, "batch line %d: exit %d", number, rc);
+      Out(buf);
+      fclose(f);
+      return rc;
+    }
+  }
+  fclose(f);
+  return 0;
+}
+
 int Usage() {
   Out("usage: zprobe find CLASS | wait CLASS MS | wait-gone CLASS MS | msgbox TITLE | msgbox-ok TITLE |"
       " post CLASS MSG W L | send CLASS MSG W L | placement CLASS | reg-get NAME | reg-set NAME VALUE |"
-      " reg-set-bytes NAME HEX | reg-del-key | reg-exists | menu-resource FILE ID | popup | screen");
+      " reg-set-bytes NAME HEX | reg-del-key | reg-exists | menu-resource FILE ID | popup | screen |"
+      " cursor | redraw CLASS | workarea | open-mutex NAME ACCESS |"
+      " wait-width CLASS WIDTH MS | repaint CLASS MS | handles PID | batch FILE");
   return 64;
 }
 
@@ -240,7 +394,12 @@ int main() {
     store[i - 1] = Utf8(wargv[i]);
     a[i - 1] = store[i - 1].c_str();
   }
-  int n = argc - 1;
+  return Run(argc - 1, a);
+}
+
+namespace {
+
+int Run(int n, const char* const* a) {
   if (n < 1) return Usage();
   std::string cmd = a[0];
   if (cmd == "find" && n == 2) return CmdFind(a[1]);
@@ -262,5 +421,15 @@ int main() {
   if (cmd == "menu-resource" && n == 3) return CmdMenuResource(a[1], a[2]);
   if (cmd == "popup" && n == 1) return CmdPopup();
   if (cmd == "screen" && n == 1) return CmdScreen();
+  if (cmd == "cursor" && n == 1) return CmdCursor();
+  if (cmd == "redraw" && n == 2) return CmdRedraw(a[1]);
+  if (cmd == "workarea" && n == 1) return CmdWorkArea();
+  if (cmd == "open-mutex" && n == 3) return CmdOpenMutex(a[1], a[2]);
+  if (cmd == "wait-width" && n == 4) return CmdWaitWidth(a[1], a[2], a[3]);
+  if (cmd == "repaint" && n == 3) return CmdRepaint(a[1], a[2]);
+  if (cmd == "handles" && n == 2) return CmdHandles(a[1]);
+  if (cmd == "batch" && n == 2) return CmdBatch(a[1]);
   return Usage();
 }
+
+}  // namespace
