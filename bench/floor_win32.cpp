@@ -29,7 +29,7 @@ HBITMAP Bitmaps[2] = {};
 uint8_t Copy[WorkHeaderSize + 3 * ChannelArraySize + MaxChannels * ChannelRecordSize];
 
 void CALLBACK Tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-  HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, KELTRA_WORK_MUTEX_NAME);
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, KELTRA_WORK_MUTEX_NAME);
   DWORD wait = WAIT_FAILED;
   if (mutex != nullptr) wait = WaitForSingleObject(mutex, 10);
   const uint8_t* view = static_cast<const uint8_t*>(MapViewOfFile(Mapping, FILE_MAP_READ, 0, 0, 0));
