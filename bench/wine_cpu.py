@@ -1,18 +1,26 @@
-"""CPU used by the running display under Wine, in both speed modes.
+"""CPU used by the running display under Wine against its floor, in both
+speed modes.
 
-Starts the simulated player's demo song and ZORVANE on a private Xvfb and
-Wine prefix, lets it settle, then reads the processor time the zorvane.exe
-process used over a measured interval (from /proc), and prints the share of
-one core. The player's own use is printed beside it."""
+For each mode one private Xvfb and Wine prefix run the simulated player's
+demo song, `zorvane.exe /4` and `zorvane-floor.exe` (which does only what the
+design makes unavoidable: the timer, the player's mutex and view, the
+per-frame DC setup, no drawing) side by side. After a settling pause the
+processor time of both processes (from /proc) is read over the same
+interval; the shares of one core and their ratio are printed. Ratios survive
+a noisy machine; absolute shares do not.
+
+ZORVANE_CPU_SECONDS (default 20) sets the interval, ZORVANE_CPU_ROUNDS
+(default 1) how many times each mode is measured."""
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import harness  # noqa: E402
-from harness import Session  # noqa: E402
+from harness import WIN32_DIR, Session  # noqa: E402
 
 SECONDS = float(os.environ.get("ZORVANE_CPU_SECONDS", "20"))
+ROUNDS = int(os.environ.get("ZORVANE_CPU_ROUNDS", "1"))
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -36,26 +44,32 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICK
 
 
-def measure(args):
+def measure(mode_args):
+    """Shares of one core (zorvane, floor, player) over the same interval."""
     with Session("cpu") as s:
         s.start_sim()
-        s.start_zorvane(*args)
+        s.start_zorvane("/4", *mode_args)
         s.wait_window("ZORVANE", 90)
+        s.wine(os.path.join(WIN32_DIR, "zorvane-floor.exe"), *mode_args)
+        s.wait_window("ZORVANE-FLOOR", 90)
+        names = ("zorvane.exe", "zorvane-floor.exe", "keltra-sim.exe")
+        pids = [s.wait_for(lambda n=n: linux_pid(n, s.prefix), 30, "the %s process" % n) for n in names]
         time.sleep(3)  # settle: start-up work is not what is measured
-        zpid = s.wait_for(lambda: linux_pid("zorvane.exe", s.prefix), 30, "the zorvane.exe process")
-        spid = s.wait_for(lambda: linux_pid("keltra-sim.exe", s.prefix), 30, "the player's process")
-        z0, s0, t0 = cpu_seconds(zpid), cpu_seconds(spid), time.time()
+        before, t0 = [cpu_seconds(p) for p in pids], time.time()
         time.sleep(SECONDS)
-        z1, s1, t1 = cpu_seconds(zpid), cpu_seconds(spid), time.time()
-        return 100 * (z1 - z0) / (t1 - t0), 100 * (s1 - s0) / (t1 - t0)
+        after, t1 = [cpu_seconds(p) for p in pids], time.time()
+        return [100 * (a - b) / (t1 - t0) for a, b in zip(after, before)]
 
 
 def main():
     if not os.path.exists(os.path.join(harness.TEMPLATE, "zorvane-template-ready")):
         harness.boot_template(harness.TEMPLATE)
     for label, args in (("normal (32 ms)", []), ("high-speed (16 ms, /h)", ["/h"])):
-        z, p = measure(args)
-        print("zorvane.exe CPU, %s, demo song, 2 units: %.1f %% of one core (player: %.1f %%)" % (label, z, p))
+        for _ in range(ROUNDS):
+            z, f, p = measure(args)
+            ratio = z / f if f > 0 else float("inf")
+            print("%s, demo song, 4 units: zorvane.exe %.1f %% of one core, floor %.1f %%, ratio %.1f x"
+                  " (player %.1f %%)" % (label, z, f, ratio, p), flush=True)
 
 
 if __name__ == "__main__":

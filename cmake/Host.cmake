@@ -49,6 +49,7 @@ gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 if(ZORVANE_BENCH)
   find_package(benchmark REQUIRED)
   file(GLOB bench_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
+  list(FILTER bench_srcs EXCLUDE REGEX "_win32\\.cpp$")  # Wine-side programs, built by the Win32 build
   if(bench_srcs)
     add_executable(benchmarks ${bench_srcs})
     target_link_libraries(benchmarks PRIVATE zorvane_tools benchmark::benchmark benchmark::benchmark_main)

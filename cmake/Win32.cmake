@@ -39,3 +39,13 @@ foreach(d IN LISTS probe_dirs)
     target_link_options(${name} PRIVATE ${STATIC_FLAGS})
   endif()
 endforeach()
+
+# Wine-side measurement programs: bench/NAME_win32.cpp builds zorvane-NAME.exe.
+file(GLOB bench_win32_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*_win32.cpp")
+foreach(src IN LISTS bench_win32_srcs)
+  get_filename_component(stem "${src}" NAME_WE)
+  string(REGEX REPLACE "_win32$" "" name "${stem}")
+  add_executable(zorvane-${name} WIN32 ${src} ${CMAKE_SOURCE_DIR}/src/link/command_channel_win32.cpp)
+  target_link_libraries(zorvane-${name} PRIVATE zorvane_win32_core ${WIN32_LIBS})
+  target_link_options(zorvane-${name} PRIVATE ${STATIC_FLAGS})
+endforeach()

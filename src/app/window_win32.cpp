@@ -103,6 +103,7 @@ void Paint(HWND window) {
 }
 
 void EraseBackground(HDC dc) {
+  NoteWindowDrawnElsewhere();
   GdiSurface g;
   if (!OpenGdiSurface(&g, dc)) return;
   ZoomSurface zoom;

@@ -5,6 +5,8 @@
 #include "engine/timing.h"
 #include "app/shell_state.h"
 #include "gfx/gdi_surface_win32.h"
+#include "gfx/images_win32.h"
+#include "gfx/mirror_surface.h"
 #include "gfx/zoom_surface.h"
 #include "panels/layout.h"
 
@@ -18,6 +20,10 @@ namespace {
 
 HANDLE DisplayThread = nullptr;
 
+// What the frames last put on the window, so that GDI is asked only for
+// what changes. Display thread only; each start of the thread begins anew.
+MirrorSurface WindowMirror;
+
 // One frame straight onto the window; the memory DC only holds the sheet
 // the copies come from.
 void DrawOneFrame() {
@@ -26,9 +32,11 @@ void DrawOneFrame() {
   GdiSurface gdi;
   if (OpenGdiSurface(&gdi, window)) {
     // DrawFrame selects SmallGlyphsImage first thing. A stop ends it between
-    // rows; the sheet still goes back and both DCs are let go below.
+    // rows; what the mirror holds back, the sheet and both DCs still go below.
+    // The mirror works in the frame's own pixels, above the zoom.
     ZoomSurface zoom;
-    DrawFrame(ZoomedSurface(&zoom, GdiSurfaceOf(&gdi), DisplayZoom), &DisplayRunFlag);
+    DrawFrame(MirrorSurfaceOver(&WindowMirror, ZoomedSurface(&zoom, GdiSurfaceOf(&gdi), DisplayZoom)), &DisplayRunFlag);
+    FlushMirror(&WindowMirror);
     CloseGdiSurface(&gdi);
   }
   ReleaseDC(DisplayWindow, window);
@@ -41,6 +49,7 @@ DWORD WINAPI DisplayThreadMain(LPVOID) {
 
   HDC dc = GetDC(DisplayWindow);
   ResetDisplayCaches();
+  InitMirror(&WindowMirror, WindowWidthFor(UnitCount.load()), WindowHeight, FrameSheetPixels(), &WindowDrawnElsewhere);
   if (dc != nullptr) ReleaseDC(DisplayWindow, dc);
 
   for (;;) {

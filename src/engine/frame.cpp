@@ -22,7 +22,12 @@ bool StopAsked(const std::atomic<int32_t>* goOn) { return goOn != nullptr && goO
 
 }  // namespace
 
-void RequestDisplayCacheReset() { ResetRequested.store(true); }
+std::atomic<uint32_t> WindowDrawnElsewhere{0};
+
+void RequestDisplayCacheReset() {
+  NoteWindowDrawnElsewhere();
+  ResetRequested.store(true);
+}
 
 bool DrawFrame(const Surface& s, const std::atomic<int32_t>* goOn) {
   if (ResetRequested.exchange(false)) ResetDisplayCaches();

@@ -17,5 +17,11 @@ extern uint32_t FrameCounter;
 bool DrawFrame(const Surface& s, const std::atomic<int32_t>* goOn = nullptr);
 
 // Called by the main thread (paint handling): the next frame starts with a
-// full cache reset.
+// full cache reset. Also notes the window as drawn elsewhere.
 void RequestDisplayCacheReset();
+
+// Bumped whenever something besides the frames is about to draw on the window
+// (the background, a paint): whatever a surface remembers of the window's
+// pixels is then no longer to be trusted.
+extern std::atomic<uint32_t> WindowDrawnElsewhere;
+inline void NoteWindowDrawnElsewhere() { WindowDrawnElsewhere.fetch_add(1, std::memory_order_acq_rel); }

@@ -10,6 +10,8 @@ struct GdiSurface {
   HDC memory;          // holds the selected sheet
   HGDIOBJ firstBitmap; // the memory DC's own bitmap, put back before it goes
   bool sheetSelected;  // copies draw only from a sheet actually selected
+  HGDIOBJ firstBrush;  // the window DC's brush before the DC brush took its place
+  COLORREF brushColour; // the DC brush's colour, once a fill has set it
 };
 
 // Makes the memory DC for `windowDc`; false if it cannot be made.
@@ -18,5 +20,6 @@ Surface GdiSurfaceOf(GdiSurface* g);
 // Puts the memory DC's first bitmap back, freeing the selected sheet for
 // other device contexts.
 void RestoreFirstBitmap(GdiSurface* g);
-// Restores the first bitmap and deletes the memory DC; the window DC stays.
+// Restores the first bitmap and the window DC's brush and deletes the memory
+// DC; the window DC stays.
 void CloseGdiSurface(GdiSurface* g);

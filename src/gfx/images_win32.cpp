@@ -20,6 +20,18 @@ namespace {
 
 constexpr int ButtonImageResource = 106;
 
+PixelSheet FramePixels[SheetCount];
+const PixelSheet* FramePixelTable[SheetCount];
+
+// The same decoded rows that became the sheet's bitmap, as plain pixels.
+void KeepPixels(int sheet, const uint8_t* block, uint32_t size) {
+  int error = 0;
+  uint32_t decodedSize = 0;
+  uint8_t* dib = DecodeCompressedImage(block, size, &error, &decodedSize);
+  if (dib && PixelSheetFromDib(dib, decodedSize, &FramePixels[sheet])) FramePixelTable[sheet] = &FramePixels[sheet];
+  ReleaseDecodedImage(dib);
+}
+
 // The sheet enlarged DisplayZoom times, as a top-down 32-bit device bitmap:
 // the zoomed surface then copies blocks from it 1:1.
 HBITMAP ZoomedBitmapFromDib(HDC dc, const uint8_t* dib, size_t size) {
@@ -115,6 +127,8 @@ void LoadAllImages(HWND window) {
     const uint8_t* block = CompressedSheetBlock(sheet, &size);
     asset->bitmap = nullptr;
     if (block) LoadCompressedImage(window, asset, block, size);
+    const bool copiedByFrames = sheet == SheetAnimation || sheet == SheetLargeDigits || sheet == SheetSmallGlyphs;
+    if (asset->bitmap && copiedByFrames) KeepPixels(sheet, block, size);
   };
   load(SheetUnitPanel, &UnitPanelImage);
   load(SheetStatusPanel, &StatusPanelImage);
@@ -126,6 +140,8 @@ void LoadAllImages(HWND window) {
   load(SheetSmallGlyphs, &font);
   SmallGlyphsImage = font.bitmap;
 }
+
+const PixelSheet* const* FrameSheetPixels() { return FramePixelTable; }
 
 HBITMAP SheetBitmap(int sheet) {
   switch (sheet) {

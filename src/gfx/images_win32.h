@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "gfx/pixel_surface.h"
+
 struct BitmapAsset {
   HBITMAP bitmap;   // in the display's format; null until loaded
   uint8_t* header;  // the decoded block, held only while converting
@@ -31,3 +33,8 @@ void LoadButtonImage();
 void LoadAllImages(HWND window);
 // The device bitmap of a sheet (SheetId), or null if it failed to load.
 HBITMAP SheetBitmap(int sheet);
+// The pixels of the sheets the frames copy from (animation, large digits,
+// small glyphs), decoded beside their bitmaps so that what a copy will draw
+// can be known beforehand; null for the other sheets and for one that failed
+// to load.
+const PixelSheet* const* FrameSheetPixels();

@@ -8,10 +8,11 @@ namespace {
 
 PixelCanvas* Canvas(void* ctx) { return static_cast<PixelCanvas*>(ctx); }
 
-void PixelSelect(void* ctx, int sheet) {
+int PixelSelect(void* ctx, int sheet) {
   PixelCanvas* c = Canvas(ctx);
   ++c->selects;
   c->selected = sheet;
+  return sheet >= 0 && sheet < SheetCount && c->sheets[sheet] ? 1 : 0;
 }
 
 // Like a blit from a memory surface: the part of the block outside the sheet

@@ -17,8 +17,9 @@ enum SheetId {
 
 // Colours are 0x00BBGGRR, as the platform writes them.
 struct SurfaceOps {
-  // Make `sheet` the source of the following copies.
-  void (*SelectSheet)(void* ctx, int sheet);
+  // Make `sheet` the source of the following copies; 0 when they will draw
+  // nothing (the sheet could not be had), else 1.
+  int (*SelectSheet)(void* ctx, int sheet);
   // Copy the w x h block at (sx, sy) of the selected sheet to (x, y).
   void (*CopyBlock)(void* ctx, int x, int y, int w, int h, int sx, int sy);
   // Fill the w x h rectangle whose top-left corner is (x, y).
@@ -31,7 +32,7 @@ struct Surface {
   void* ctx;
 };
 
-inline void SurfaceSelect(const Surface& s, int sheet) { s.ops->SelectSheet(s.ctx, sheet); }
+inline int SurfaceSelect(const Surface& s, int sheet) { return s.ops->SelectSheet(s.ctx, sheet); }
 inline void SurfaceCopy(const Surface& s, int x, int y, int w, int h, int sx, int sy) {
   s.ops->CopyBlock(s.ctx, x, y, w, h, sx, sy);
 }

@@ -14,7 +14,7 @@ int Scaled(int v, int32_t zoom) {
   return static_cast<int>(s);
 }
 
-void ZoomSelect(void* ctx, int sheet) { SurfaceSelect(Zoom(ctx)->inner, sheet); }
+int ZoomSelect(void* ctx, int sheet) { return SurfaceSelect(Zoom(ctx)->inner, sheet); }
 
 void ZoomCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
   const ZoomSurface* z = Zoom(ctx);

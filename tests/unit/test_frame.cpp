@@ -115,9 +115,9 @@ struct Recorder {
     if (long(calls.size()) == stopAt) goOn.store(0);
     calls.push_back(c);
   }
-  static void Select(void* ctx, int sheet) {
+  static int Select(void* ctx, int sheet) {
     Of(ctx)->Add(Call{0, sheet, 0, 0, 0, 0, 0});
-    SurfaceSelect(Of(ctx)->inner, sheet);
+    return SurfaceSelect(Of(ctx)->inner, sheet);
   }
   static void Copy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
     Of(ctx)->Add(Call{1, x, y, w, h, sx, sy});

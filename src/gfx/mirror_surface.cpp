@@ -1,0 +1,267 @@
+#include "gfx/mirror_surface.h"
+
+#include <algorithm>
+
+namespace {
+
+MirrorSurface* Mirror(void* ctx) { return static_cast<MirrorSurface*>(ctx); }
+
+constexpr uint16_t Unknown = 0;
+constexpr size_t LookupSlots = 4096;
+constexpr size_t ColoursMost = 3000;  // keeps the lookup table sparse
+constexpr uint32_t NoKey = 0xFFFFFFFF;
+
+// The index of `colour`, added if new; Unknown once the table is full, so
+// that such a colour is never taken as already shown.
+uint16_t IndexOf(MirrorSurface* m, uint32_t colour) {
+  size_t slot = (colour * 2654435761u) >> 20;
+  for (;; slot = (slot + 1) % LookupSlots) {
+    if (m->lookupKeys[slot] == colour) return m->lookupIndex[slot];
+    if (m->lookupKeys[slot] != NoKey) continue;
+    if (m->colours.size() >= ColoursMost) return Unknown;
+    m->lookupKeys[slot] = colour;
+    m->lookupIndex[slot] = uint16_t(m->colours.size());
+    m->colours.push_back(colour);
+    return m->lookupIndex[slot];
+  }
+}
+
+void Pass(MirrorSurface* m, const MirrorSurface::Held& d) {
+  if (d.pixel)
+    m->inner.ops->SetPixel(m->inner.ctx, d.x, d.y, d.colour);
+  else
+    m->inner.ops->FillRect(m->inner.ctx, d.x, d.y, d.w, d.h, d.colour);
+}
+
+// Passes on what is held, in the order it came.
+void PassHeld(MirrorSurface* m) {
+  for (int i = 0; i < m->heldCount; ++i) Pass(m, m->held[i]);
+  m->heldCount = 0;
+}
+
+// Holds back a solid draw (the mirror shows it already), dropping the held
+// ones it covers: nothing of theirs would remain.
+void Hold(MirrorSurface* m, bool pixel, int x, int y, int w, int h, uint32_t colour) {
+  if (m->heldCount == 0) {
+    m->held[m->heldCount++] = MirrorSurface::Held{pixel, x, y, w, h, colour};
+    return;
+  }
+  int kept = 0;
+  for (int i = 0; i < m->heldCount; ++i) {
+    const MirrorSurface::Held& d = m->held[i];
+    const bool covered = x <= d.x && y <= d.y && d.x + d.w <= x + w && d.y + d.h <= y + h;
+    if (!covered) m->held[kept++] = d;
+  }
+  m->heldCount = kept;
+  if (m->heldCount == MirrorSurface::HeldMost) {
+    Pass(m, m->held[0]);
+    for (int i = 1; i < m->heldCount; ++i) m->held[i - 1] = m->held[i];
+    --m->heldCount;
+  }
+  m->held[m->heldCount++] = MirrorSurface::Held{pixel, x, y, w, h, colour};
+}
+
+// Someone else drew (or is about to draw) on the target: nothing is known.
+void Watch(MirrorSurface* m) {
+  if (!m->drawnElsewhere) return;
+  const uint32_t now = m->drawnElsewhere->load(std::memory_order_acquire);
+  if (now == m->seenElsewhere) return;
+  m->seenElsewhere = now;
+  ForgetMirror(m);
+  // It may have selected its own sheets on the same inner surface.
+  m->innerSheet = -1;
+}
+
+struct Box {
+  int x0, y0, x1, y1;  // x0 <= x < x1, y0 <= y < y1
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Box Clip(const MirrorSurface* m, int x, int y, int w, int h) {
+  Box b;
+  b.x0 = std::max(x, 0);
+  b.y0 = std::max(y, 0);
+  b.x1 = int(std::min<long long>(m->width, (long long)x + std::max(w, 0)));
+  b.y1 = int(std::min<long long>(m->height, (long long)y + std::max(h, 0)));
+  return b;
+}
+
+// The pixels of a row are stored in runs of 8 (a tile's row): the loops
+// below walk a box run by run.
+int RunEnd(int x, int x1) { return std::min(x1, (x | 7) + 1); }
+
+// Widens `c` by the pixels first..last of row y (none when first > last).
+void Grow(Box& c, int first, int last, int y) {
+  if (first > last) return;
+  if (first < c.x0) c.x0 = first;
+  if (last >= c.x1) c.x1 = last + 1;
+  if (y < c.y0) c.y0 = y;
+  c.y1 = y + 1;
+}
+
+// The smallest box around the pixels of `b` that do not show `want`.
+Box ChangedSolid(MirrorSurface* m, const Box& b, uint16_t want) {
+  Box c = {b.x1, b.y1, b.x0, b.y0};
+  for (int y = b.y0; y < b.y1; ++y) {
+    int first = b.x1, last = b.x0 - 1;
+    for (int x = b.x0; x < b.x1;) {
+      const uint16_t* have = &MirrorPixelAt(m, x, y);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x, ++have)
+        if (want == Unknown || *have != want) {
+          if (first > x) first = x;
+          last = x;
+        }
+    }
+    Grow(c, first, last, y);
+  }
+  return c;
+}
+
+// The same for a copy whose pixel at (x, y) is want[(y + dy) * stride + x + dx].
+Box ChangedCopy(MirrorSurface* m, const Box& b, const uint16_t* want, int stride, int dx, int dy) {
+  Box c = {b.x1, b.y1, b.x0, b.y0};
+  for (int y = b.y0; y < b.y1; ++y) {
+    int first = b.x1, last = b.x0 - 1;
+    for (int x = b.x0; x < b.x1;) {
+      const uint16_t* have = &MirrorPixelAt(m, x, y);
+      const uint16_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x, ++have, ++w)
+        if (*w == Unknown || *have != *w) {
+          if (first > x) first = x;
+          last = x;
+        }
+    }
+    Grow(c, first, last, y);
+  }
+  return c;
+}
+
+void SetKnown(MirrorSurface* m, const Box& b, uint16_t colour) {
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1;) {
+      uint16_t* have = &MirrorPixelAt(m, x, y);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = colour;
+    }
+}
+
+void SetKnownCopy(MirrorSurface* m, const Box& b, const uint16_t* want, int stride, int dx, int dy) {
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1;) {
+      uint16_t* have = &MirrorPixelAt(m, x, y);
+      const uint16_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = *w++;
+    }
+}
+
+// Selects the asked-for sheet on the inner surface if it is not there yet.
+void SelectInner(MirrorSurface* m) {
+  if (m->innerSheet == m->asked) return;
+  m->innerSheet = m->asked;
+  m->innerDraws = m->inner.ops->SelectSheet(m->inner.ctx, m->asked) != 0;
+}
+
+int MirrorSelect(void* ctx, int sheet) {
+  MirrorSurface* m = Mirror(ctx);
+  m->asked = sheet;
+  return 1;
+}
+
+void MirrorCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
+  MirrorSurface* m = Mirror(ctx);
+  Watch(m);
+  const Box b = Clip(m, x, y, w, h);
+  if (b.Empty()) return;  // nothing of it would show
+  const PixelSheet* sheet = m->asked >= 0 && m->asked < SheetCount ? m->sheets[m->asked] : nullptr;
+  const bool inside = sheet && sx >= 0 && sy >= 0 && w > 0 && h > 0 && (long long)sx + w <= sheet->width &&
+                      (long long)sy + h <= sheet->height;
+  if (!inside) {
+    // What this draws cannot be foreseen: pass it on and know nothing of it.
+    PassHeld(m);
+    SelectInner(m);
+    m->inner.ops->CopyBlock(m->inner.ctx, x, y, w, h, sx, sy);
+    if (m->innerDraws) SetKnown(m, b, Unknown);
+    return;
+  }
+  const int dx = sx - x, dy = sy - y;  // sheet position = target position + (dx, dy)
+  const uint16_t* index = m->sheetIndex[m->asked].data();
+  const Box c = ChangedCopy(m, b, index, sheet->width, dx, dy);
+  if (c.Empty()) return;
+  PassHeld(m);
+  SelectInner(m);
+  m->inner.ops->CopyBlock(m->inner.ctx, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, c.x0 + dx, c.y0 + dy);
+  // A copy from a sheet the inner surface could not select draws nothing.
+  if (!m->innerDraws) return;
+  SetKnownCopy(m, c, index, sheet->width, dx, dy);
+}
+
+void MirrorFill(void* ctx, int x, int y, int w, int h, uint32_t colour) {
+  MirrorSurface* m = Mirror(ctx);
+  Watch(m);
+  colour &= 0xFFFFFF;
+  const Box b = Clip(m, x, y, w, h);
+  if (b.Empty()) return;
+  const uint16_t want = IndexOf(m, colour);
+  const Box c = ChangedSolid(m, b, want);
+  if (c.Empty()) return;
+  Hold(m, false, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, colour);
+  SetKnown(m, c, want);
+}
+
+void MirrorPixel(void* ctx, int x, int y, uint32_t colour) {
+  MirrorSurface* m = Mirror(ctx);
+  Watch(m);
+  colour &= 0xFFFFFF;
+  if (x < 0 || y < 0 || x >= m->width || y >= m->height) return;
+  uint16_t& have = MirrorPixelAt(m, x, y);
+  const uint16_t want = IndexOf(m, colour);
+  if (want != Unknown && have == want) return;
+  Hold(m, true, x, y, 1, 1, colour);
+  have = want;
+}
+
+const SurfaceOps MirrorOps = {MirrorSelect, MirrorCopy, MirrorFill, MirrorPixel};
+
+}  // namespace
+
+void InitMirror(MirrorSurface* m, int width, int height, const PixelSheet* const sheets[SheetCount],
+                const std::atomic<uint32_t>* drawnElsewhere) {
+  m->width = std::max(width, 0);
+  m->height = std::max(height, 0);
+  for (int s = 0; s < SheetCount; ++s) m->sheets[s] = sheets ? sheets[s] : nullptr;
+  m->drawnElsewhere = drawnElsewhere;
+  m->seenElsewhere = drawnElsewhere ? drawnElsewhere->load(std::memory_order_acquire) : 0;
+  m->pagesAcross = (m->width + 63) / 64;
+  const size_t pages = size_t(m->pagesAcross) * size_t((m->height + 31) / 32);
+  m->store.assign(pages * 2048 + 2048, Unknown);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(m->store.data());
+  m->known = m->store.data() + ((4096 - at % 4096) % 4096) / 2;
+  m->colours.assign(1, 0);
+  m->lookupKeys.assign(LookupSlots, NoKey);
+  m->lookupIndex.assign(LookupSlots, Unknown);
+  for (int s = 0; s < SheetCount; ++s) {
+    m->sheetIndex[s].clear();
+    if (!m->sheets[s]) continue;
+    for (uint32_t c : m->sheets[s]->pixels) m->sheetIndex[s].push_back(IndexOf(m, c & 0xFFFFFF));
+  }
+  m->asked = m->innerSheet = -1;
+  m->innerDraws = false;
+  m->heldCount = 0;
+}
+
+void ForgetMirror(MirrorSurface* m) { std::fill(m->store.begin(), m->store.end(), Unknown); }
+
+void FlushMirror(MirrorSurface* m) { PassHeld(m); }
+
+Surface MirrorSurfaceOver(MirrorSurface* m, const Surface& inner) {
+  // Held draws never passed to the surface they were meant for: their
+  // pixels are not known.
+  for (int i = 0; i < m->heldCount; ++i) {
+    const MirrorSurface::Held& d = m->held[i];
+    SetKnown(m, Box{d.x, d.y, d.x + d.w, d.y + d.h}, Unknown);
+  }
+  m->heldCount = 0;
+  m->inner = inner;
+  m->innerSheet = -1;
+  m->innerDraws = false;
+  return Surface{&MirrorOps, m};
+}

@@ -1,0 +1,71 @@
+// A surface that passes on to another surface only the drawing that changes
+// something. It keeps a mirror of what it last put on every pixel of the
+// target (or "unknown"), drops a call that would leave every pixel as it is
+// and trims the others to the part that changes. Copies are foreseen from
+// the sheets' own pixels. It sits over any surface and knows nothing of the
+// platform; it must never claim a pixel someone else may have drawn on, so
+// whoever else draws on the target bumps the counter it watches first.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "gfx/pixel_surface.h"
+#include "gfx/surface.h"
+
+struct MirrorSurface {
+  Surface inner{};
+  int width = 0, height = 0;
+  // What each pixel holds, as an index into `colours` (0: unknown). The
+  // widgets are small and spread over the whole window, and pixel rows of
+  // 32-bit colours cost more in cache and page misses than all the rest of
+  // the mirror's work: so 16-bit indices, in tiles of 8 x 4 pixels (a cache
+  // line) gathered into pages of 64 x 32 pixels (a memory page).
+  std::vector<uint16_t> store;
+  uint16_t* known = nullptr;  // the store's first page, page-aligned
+  int pagesAcross = 0;
+  std::vector<uint32_t> colours;      // index -> 0x00BBGGRR; entry 0 unused
+  std::vector<uint32_t> lookupKeys;   // colour -> index, open addressing
+  std::vector<uint16_t> lookupIndex;
+  std::vector<uint16_t> sheetIndex[SheetCount];  // the sheets' pixels as indices
+  // Pixels of the sheets the copies come from; a copy from a sheet not given
+  // here is passed on whole and leaves its pixels unknown.
+  const PixelSheet* sheets[SheetCount] = {};
+  // Bumped by anything else that is about to draw on the target.
+  const std::atomic<uint32_t>* drawnElsewhere = nullptr;
+  uint32_t seenElsewhere = 0;
+  int asked = -1;         // the sheet the caller selected
+  int innerSheet = -1;    // the sheet last selected on the inner surface
+  bool innerDraws = false;  // whether the inner surface's copies draw from it
+  // The last few fills and pixels, held back until a copy, the end of the
+  // frame or newer ones push them out: one that a later solid draw covers (a
+  // history dot erased and drawn again, a level bar's tip cleared and lit
+  // again) is dropped.
+  struct Held {
+    bool pixel;
+    int x, y, w, h;
+    uint32_t colour;
+  };
+  static constexpr int HeldMost = 8;
+  Held held[HeldMost];
+  int heldCount = 0;
+};
+
+inline uint16_t& MirrorPixelAt(MirrorSurface* m, int x, int y) {
+  const size_t page = size_t(y >> 5) * size_t(m->pagesAcross) + size_t(x >> 6);
+  const size_t tile = size_t((y >> 2) & 7) * 8 + size_t((x >> 3) & 7);
+  return m->known[page * 2048 + tile * 32 + size_t(y & 3) * 8 + size_t(x & 7)];
+}
+
+// A mirror of a width x height target with every pixel unknown.
+void InitMirror(MirrorSurface* m, int width, int height, const PixelSheet* const sheets[SheetCount],
+                const std::atomic<uint32_t>* drawnElsewhere);
+// Every pixel unknown again.
+void ForgetMirror(MirrorSurface* m);
+// The surface to draw on, passing changes on to `inner`. A new inner surface
+// (a new memory DC, say) has no sheet selected yet; sheets are selected on it
+// only when a copy from them is passed on.
+Surface MirrorSurfaceOver(MirrorSurface* m, const Surface& inner);
+// Passes on the drawing still held back; call it before the inner surface
+// goes (at the end of every frame).
+void FlushMirror(MirrorSurface* m);
