@@ -12,6 +12,9 @@ add_compile_options(-Wall -Wextra)
 
 add_library(zorvane_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+# Recordings are deflated with zlib.
+find_package(ZLIB REQUIRED)
+target_link_libraries(zorvane_core PUBLIC ZLIB::ZLIB)
 
 add_library(keltra_sim_core STATIC ${SIM_NEUTRAL} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(keltra_sim_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})

@@ -9,6 +9,10 @@ add_library(zorvane_win32_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_
 target_include_directories(zorvane_win32_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 target_compile_definitions(zorvane_win32_core PUBLIC ZORVANE_HOME_PAGE="${ZORVANE_HOME_PAGE}")
 target_compile_options(zorvane_win32_core PUBLIC -O2 -Wall -Wextra)
+# Recordings are deflated with zlib, linked in so the program stays one file.
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB REQUIRED)
+target_link_libraries(zorvane_win32_core PUBLIC ZLIB::ZLIB)
 
 file(GLOB ZORVANE_RC CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*.rc")
 # The resource compiler does not report the files a script includes.

@@ -3,6 +3,7 @@
 #include "app/shell_state.h"
 #include "engine/timing.h"
 #include "panels/layout.h"
+#include "record/recorder.h"
 
 namespace {
 bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -52,7 +53,7 @@ StartOptions ReadStartOptions(const char* commandLine) {
   char buffer[CommandLineBufferSize];
   const int count = TokenizeCommandLine(commandLine, tokens, CommandLineTokenCapacity, buffer,
                                         CommandLineBufferSize);
-  StartOptions options{0, false, false};
+  StartOptions options{0, false, false, false};
   // Token 0 is the program's own path.
   for (int i = 1; i < count; ++i) {
     const char* t = tokens[i];
@@ -62,6 +63,7 @@ StartOptions ReadStartOptions(const char* commandLine) {
       case '4': options.Units = 4; break;
       case 'c': options.Alternate = true; break;
       case 'h': options.HighSpeed = true; break;
+      case 'r': options.Record = true; break;
       default: break;
     }
   }
@@ -73,4 +75,5 @@ void ParseCommandLine(const char* commandLine) {
   if (options.Units != 0) UnitCount.store(options.Units);
   if (options.Alternate) UseAlternateKeyboard(true);
   if (options.HighSpeed) SpeedMode = 1;
+  if (options.Record) RecordAtStart = true;
 }

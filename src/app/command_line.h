@@ -1,5 +1,5 @@
 // The start-up options: tokenizing the process's command line and applying
-// /3, /4, /c and /h.
+// /3, /4, /c, /h and /r.
 #pragma once
 #include <cstdint>
 
@@ -14,9 +14,11 @@ struct StartOptions {
   int32_t Units;      // 0 when no unit option was given
   bool Alternate;     // alternate keyboard colouring
   bool HighSpeed;
+  bool Record;        // /r: record the whole session
 };
 // The options of a whole command line (program path first), in the order given.
 StartOptions ReadStartOptions(const char* commandLine);
 
-// ReadStartOptions, then applied to UnitCount, the keyboard colouring and SpeedMode.
+// ReadStartOptions, then applied to UnitCount, the keyboard colouring,
+// SpeedMode and RecordAtStart.
 void ParseCommandLine(const char* commandLine);

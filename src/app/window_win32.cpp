@@ -7,6 +7,7 @@
 #include "gfx/gdi_surface_win32.h"
 #include "link/masks_win32.h"
 #include "panels/layout.h"
+#include "record/record_win32.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void Paint(HWND window) {
   PAINTSTRUCT ps;
   if (!BeginPaint(window, &ps)) return;
   RequestDisplayCacheReset();
+  RecordRepaint();
   RedrawAllButtons(window);
   EndPaint(window, &ps);
 }
@@ -153,6 +155,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      // F9 starts or stops a recording; a held key's repeats do nothing.
+      if (wParam == VK_F9 && (lParam & (1 << 30)) == 0) ToggleRecording(window);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case RecordFailedMessage:
+      OnRecordFailed(window, wParam);
       return 0;
     case DockMessage:
       Dock(window, lParam);
