@@ -26,6 +26,9 @@ file(GLOB_RECURSE tools_lib_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/li
 add_library(zorvane_tools STATIC ${tools_lib_srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(zorvane_tools PUBLIC ${CMAKE_SOURCE_DIR}/tools/lib ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 target_link_libraries(zorvane_tools PUBLIC keltra_sim_core zorvane_core)
+find_package(PNG REQUIRED)
+target_link_libraries(zorvane_tools PUBLIC PNG::PNG)
+target_compile_definitions(zorvane_tools PRIVATE ZORVANE_HAVE_LIBPNG)
 
 # Tools: one executable per folder under tools/ (tools/lib is the library).
 file(GLOB tool_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tools/*")
