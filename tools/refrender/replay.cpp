@@ -94,9 +94,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::stri
 
 // What a first pass learns: the widest window and the ticks.
 struct Survey {
+  const ReplayOptions* options = nullptr;
+  uint32_t period = 32;
   int maxUnits = 0;
   bool anyTick = false;
   uint32_t firstTick = 0, firstClock = 0, lastTick = 0;
+  uint32_t inRange = 0, firstInRange = 0;  // frames between --from and --to
 };
 
 struct Replayer {
@@ -240,7 +243,12 @@ int RunReplay(int argc, char** argv) {
     s->anyTick = true;
     s->lastTick = tick;
     if (units > s->maxUnits) s->maxUnits = units;
+    const double at = double(tick - s->firstTick) * s->period / 1000.0;
+    if (at >= s->options->from && at < s->options->to && s->inRange++ == 0) s->firstInRange = tick - s->firstTick;
   };
+  RecordHeader early;
+  survey.options = &o;
+  if (DecodeRecordHeader(data.data(), data.size(), &early, &error)) survey.period = early.TimerPeriod;
   const RecordReadResult first = ReadRecording(data.data(), data.size(), look);
   if (!first.HeaderOk) {
     std::fprintf(stderr, "refrender: %s: %s\n", o.file.c_str(), first.Error.c_str());
@@ -252,11 +260,14 @@ int RunReplay(int argc, char** argv) {
 
   if (o.info) {
     std::printf("frames %lu\nlast_tick %lu\nwidth %d\nheight %d\nrate %s\nperiod_ms %lu\nunits %d\nmax_units %d\n"
-                "first_tick %lu\nstart %s\nplayer_version %lu.%lu.%lu\nended %s\n",
+                "first_tick %lu\nstart %s\nrange_frames %lu\nrange_start %s\nplayer_version %lu.%lu.%lu\nended %s\n",
                 static_cast<unsigned long>(first.Ticks), static_cast<unsigned long>(survey.lastTick), width, WindowHeight, h.TimerPeriod == 16 ? "125/2" : "125/4",
                 static_cast<unsigned long>(h.TimerPeriod), h.Units, survey.maxUnits,
                 static_cast<unsigned long>(survey.firstTick),
                 FirstTickTime(h, survey.anyTick ? survey.firstClock : h.StartClock).c_str(),
+                static_cast<unsigned long>(survey.inRange),
+                FirstTickTime(h, (survey.anyTick ? survey.firstClock : h.StartClock) +
+                                     survey.firstInRange * h.TimerPeriod).c_str(),
                 static_cast<unsigned long>(h.PlayerVersion[0]), static_cast<unsigned long>(h.PlayerVersion[1]),
                 static_cast<unsigned long>(h.PlayerVersion[2]), first.Ended ? "yes" : "no");
     if (first.Damaged) std::printf("damaged %s\n", first.Error.c_str());
