@@ -43,3 +43,14 @@ foreach(d IN LISTS probe_dirs)
     target_link_options(${name} PRIVATE ${STATIC_FLAGS})
   endif()
 endforeach()
+
+# The reference renderer as a Windows console program, so recordings can be
+# rendered without Linux. It draws on the pixel surface, so it takes the
+# sheets as the host does (the _host files) rather than as resources.
+file(GLOB REFRENDER_SRCS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/*.cpp")
+add_executable(refrender ${REFRENDER_SRCS} ${CMAKE_SOURCE_DIR}/tools/lib/png_writer.cpp ${SIM_NEUTRAL}
+  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp ${CMAKE_SOURCE_DIR}/src/controls/button_sheet_host.cpp
+  ${CMAKE_SOURCE_DIR}/assets/generated/button_image_host.cpp)
+target_include_directories(refrender PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
+target_link_libraries(refrender PRIVATE zorvane_win32_core)
+target_link_options(refrender PRIVATE ${STATIC_FLAGS})
