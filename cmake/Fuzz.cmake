@@ -61,4 +61,33 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 $<TARGET_FILE:command_line_fuzz> -max_total_time=15 -max_len=1024 -timeout=10 -print_final_stats=1 \
 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-command-line- ${CMDLINE_CORPUS}-run")
   set_tests_properties(fuzz.command_line PROPERTIES FIXTURES_REQUIRED command_line_corpus LABELS fuzz TIMEOUT 120)
+
+# The recording reader's fuzz target, the same way: a replay driver over
+# the seeds with any compiler, a bounded libFuzzer run with clang. Its seeds
+# are written by the program's own writer, so they follow the format.
+set(RECORD_FUZZ_SOURCES ${FUZZ_DIR}/record_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/record/record_format.cpp)
+set(RECORD_CORPUS ${CMAKE_BINARY_DIR}/record-fuzz-corpus)
+add_executable(record_replay ${FUZZ_DIR}/replay_main.cpp ${RECORD_FUZZ_SOURCES})
+target_include_directories(record_replay PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(record_replay PRIVATE ZLIB::ZLIB)
+add_executable(record_write_seeds ${FUZZ_DIR}/record_write_seeds.cpp ${CMAKE_SOURCE_DIR}/src/record/record_format.cpp)
+target_include_directories(record_write_seeds PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(record_write_seeds PRIVATE ZLIB::ZLIB)
+add_test(NAME fuzz.record_seeds COMMAND sh -c
+  "rm -rf ${RECORD_CORPUS} && mkdir -p ${RECORD_CORPUS} && $<TARGET_FILE:record_write_seeds> ${RECORD_CORPUS}")
+add_test(NAME fuzz.record_replay COMMAND sh -c "$<TARGET_FILE:record_replay> ${RECORD_CORPUS}/*")
+set_tests_properties(fuzz.record_seeds PROPERTIES FIXTURES_SETUP record_corpus LABELS fuzz)
+set_tests_properties(fuzz.record_replay PROPERTIES FIXTURES_REQUIRED record_corpus LABELS fuzz)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(record_fuzz ${RECORD_FUZZ_SOURCES})
+  target_include_directories(record_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(record_fuzz PRIVATE ZLIB::ZLIB)
+  target_compile_options(record_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
+  target_link_options(record_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+  add_test(NAME fuzz.record COMMAND sh -c
+    "rm -rf ${RECORD_CORPUS}-run && cp -r ${RECORD_CORPUS} ${RECORD_CORPUS}-run && \
+$<TARGET_FILE:record_fuzz> -max_total_time=15 -runs=5000000 -timeout=10 -max_len=65536 -print_final_stats=1 \
+-artifact_prefix=${CMAKE_BINARY_DIR}/record-fuzz- ${RECORD_CORPUS}-run")
+  set_tests_properties(fuzz.record PROPERTIES FIXTURES_REQUIRED record_corpus LABELS fuzz TIMEOUT 120)
 endif()

@@ -12,6 +12,9 @@ add_compile_options(-Wall -Wextra)
 
 add_library(zorvane_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+# Recordings are deflated with zlib.
+find_package(ZLIB REQUIRED)
+target_link_libraries(zorvane_core PUBLIC ZLIB::ZLIB)
 
 add_library(keltra_sim_core STATIC ${SIM_NEUTRAL} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(keltra_sim_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
@@ -23,6 +26,9 @@ file(GLOB_RECURSE tools_lib_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/li
 add_library(zorvane_tools STATIC ${tools_lib_srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(zorvane_tools PUBLIC ${CMAKE_SOURCE_DIR}/tools/lib ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 target_link_libraries(zorvane_tools PUBLIC keltra_sim_core zorvane_core)
+find_package(PNG REQUIRED)
+target_link_libraries(zorvane_tools PUBLIC PNG::PNG)
+target_compile_definitions(zorvane_tools PRIVATE ZORVANE_HAVE_LIBPNG)
 
 # Tools: one executable per folder under tools/ (tools/lib is the library).
 file(GLOB tool_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tools/*")

@@ -9,6 +9,10 @@ add_library(zorvane_win32_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_
 target_include_directories(zorvane_win32_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 target_compile_definitions(zorvane_win32_core PUBLIC ZORVANE_HOME_PAGE="${ZORVANE_HOME_PAGE}")
 target_compile_options(zorvane_win32_core PUBLIC -O2 -Wall -Wextra)
+# Recordings are deflated with zlib, linked in so the program stays one file.
+set(ZLIB_USE_STATIC_LIBS ON)
+find_package(ZLIB REQUIRED)
+target_link_libraries(zorvane_win32_core PUBLIC ZLIB::ZLIB)
 
 file(GLOB ZORVANE_RC CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*.rc")
 # The resource compiler does not report the files a script includes.
@@ -49,3 +53,14 @@ foreach(src IN LISTS bench_win32_srcs)
   target_link_libraries(zorvane-${name} PRIVATE zorvane_win32_core ${WIN32_LIBS})
   target_link_options(zorvane-${name} PRIVATE ${STATIC_FLAGS})
 endforeach()
+
+# The reference renderer as a Windows console program, so recordings can be
+# rendered without Linux. It draws on the pixel surface, so it takes the
+# sheets as the host does (the _host files) rather than as resources.
+file(GLOB REFRENDER_SRCS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/*.cpp")
+add_executable(refrender ${REFRENDER_SRCS} ${CMAKE_SOURCE_DIR}/tools/lib/png_writer.cpp ${SIM_NEUTRAL}
+  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp ${CMAKE_SOURCE_DIR}/src/controls/button_sheet_host.cpp
+  ${CMAKE_SOURCE_DIR}/assets/generated/button_image_host.cpp)
+target_include_directories(refrender PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
+target_link_libraries(refrender PRIVATE zorvane_win32_core)
+target_link_options(refrender PRIVATE ${STATIC_FLAGS})

@@ -16,3 +16,7 @@ log "measuring zorvane.exe under Wine"
 ZORVANE_WIN32_DIR=$WIN32_BUILD ZORVANE_HOST_DIR=$BENCH_BUILD ZORVANE_SOURCE_DIR=$ROOT \
   ZORVANE_E2E_TEMPLATE=$BENCH_BUILD/e2e-prefix ZORVANE_E2E_WORK=$BENCH_BUILD/e2e-work \
   python3 "$ROOT/bench/wine_cpu.py"
+log "measuring zorvane.exe /4 recording against not recording under Wine"
+ZORVANE_WIN32_DIR=$WIN32_BUILD ZORVANE_HOST_DIR=$BENCH_BUILD ZORVANE_SOURCE_DIR=$ROOT \
+  ZORVANE_E2E_TEMPLATE=$BENCH_BUILD/e2e-prefix ZORVANE_E2E_WORK=$BENCH_BUILD/e2e-work \
+  python3 "$ROOT/bench/wine_record_cpu.py"

@@ -4,6 +4,7 @@
 #include "engine/timing.h"
 #include "gfx/zoom_surface.h"
 #include "panels/layout.h"
+#include "record/recorder.h"
 
 namespace {
 bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -67,7 +68,7 @@ StartOptions ReadStartOptions(const char* commandLine) {
   char buffer[CommandLineBufferSize];
   const int count = TokenizeCommandLine(commandLine, tokens, CommandLineTokenCapacity, buffer,
                                         CommandLineBufferSize);
-  StartOptions options{0, false, false, 0, -1};
+  StartOptions options{0, false, false, 0, -1, false};
   int32_t n = 0;
   // Token 0 is the program's own path.
   for (int i = 1; i < count; ++i) {
@@ -84,6 +85,7 @@ StartOptions ReadStartOptions(const char* commandLine) {
       case 'd':
         if (OptionNumber(t + 2, MaxDisplayDelayMs, &n)) options.DelayMs = n;
         break;
+      case 'r': options.Record = true; break;
       default: break;
     }
   }
@@ -103,4 +105,5 @@ void ParseCommandLine(const char* commandLine) {
     DisplayDelayMs = options.DelayMs;
     DisplayDelayGiven = true;
   }
+  if (options.Record) RecordAtStart = true;
 }

@@ -1,5 +1,5 @@
 // The start-up options: tokenizing the process's command line and applying
-// /3, /4, /c, /h, and the zoom /z<1..4> and display delay /d<ms>.
+// /3, /4, /c, /h, /r, and the zoom /z<1..4> and display delay /d<ms>.
 #pragma once
 #include <cstdint>
 
@@ -16,10 +16,11 @@ struct StartOptions {
   bool HighSpeed;
   int32_t Zoom;       // 1..4; 0 when not given
   int32_t DelayMs;    // 0..1000; -1 when not given
+  bool Record;        // /r: record the whole session
 };
 // The options of a whole command line (program path first), in the order given.
 StartOptions ReadStartOptions(const char* commandLine);
 
 // ReadStartOptions, then applied to UnitCount, the keyboard colouring,
-// SpeedMode, DisplayZoom and DisplayDelayMs.
+// SpeedMode, DisplayZoom, DisplayDelayMs and RecordAtStart.
 void ParseCommandLine(const char* commandLine);

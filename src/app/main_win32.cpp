@@ -12,6 +12,8 @@
 #include "link/snapshot_ring.h"
 #include "link/snapshot_win32.h"
 #include "panels/layout.h"
+#include "record/record_win32.h"
+#include "record/recorder.h"
 
 HINSTANCE Instance = nullptr;
 HWND MainWindow = nullptr;
@@ -81,6 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // Used as stored, even off the screen.
   SetWindowPos(MainWindow, HWND_TOP, DisplayPosition.x, DisplayPosition.y, 0, 0, SWP_NOSIZE);
   ShowWindow(MainWindow, showCommand);
+  if (RecordAtStart) StartRecording(MainWindow);  // before the first tick
   if (!StartDisplayThread(MainWindow)) return 0;
   StartupGate.store(1);
 
@@ -96,6 +99,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
 
   // Timer before thread, both before the mapping: no tick may touch a closed handle.
   StopRefreshTimer();
+  EndRecordingAtExit();
   StopDisplayThread();
   SaveSettings();
   CloseWorkArea();

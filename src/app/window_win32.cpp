@@ -8,6 +8,7 @@
 #include "gfx/zoom_surface.h"
 #include "link/masks_win32.h"
 #include "panels/layout.h"
+#include "record/record_win32.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ void Paint(HWND window) {
   PAINTSTRUCT ps;
   if (!BeginPaint(window, &ps)) return;
   RequestDisplayCacheReset();
+  RecordRepaint();
   RedrawAllButtons(window);
   // No button is lit now, so the capture a lit button took has no purpose
   // left; a drag keeps its own.
@@ -195,6 +197,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      // F9 starts or stops a recording; a held key's repeats do nothing.
+      if (wParam == VK_F9 && (lParam & (1 << 30)) == 0) ToggleRecording(window);
+      return DefWindowProcA(window, message, wParam, lParam);
+    case RecordFailedMessage:
+      OnRecordFailed(window, wParam);
       return 0;
     case DockMessage:
       Dock(window, lParam);

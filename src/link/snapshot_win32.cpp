@@ -9,10 +9,14 @@
 #include "link/snapshot.h"
 #include "link/snapshot_ring.h"
 #include "link/work_area.h"
+#include "record/record_win32.h"
 
 HANDLE WorkMapping = nullptr;
 
 namespace {
+
+// Ticks since start, counted by the timer thread alone.
+uint32_t TickNumber = 0;
 
 bool ReadableProtection(DWORD protect) {
   if (protect & (PAGE_GUARD | PAGE_NOACCESS)) return false;
@@ -61,15 +65,18 @@ void CALLBACK SnapshotTick(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) 
   DWORD wait = WAIT_FAILED;
   if (mutex != nullptr) wait = WaitForSingleObject(mutex, 10);
 
+  const int units = UnitCount.load();
   const void* view = MapViewOfFile(WorkMapping, FILE_MAP_READ, 0, 0, 0);
   if (view != nullptr) {
-    CopyWorkArea(static_cast<const uint8_t*>(view), ReadableViewBytes(view), RecordsOffset, UnitCount.load());
+    CopyWorkArea(static_cast<const uint8_t*>(view), ReadableViewBytes(view), RecordsOffset, units);
     UnmapViewOfFile(view);
     PrimeSeenKeyOnCounts();
   }
 
   if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
   if (mutex != nullptr) CloseHandle(mutex);
+  // Every tick, mapped or not: the display draws from this snapshot either way.
+  RecordTick(TickNumber++, Snapshot, units);
 
   // One entry per period of the running timer, from the first snapshot the
   // key-on counts were primed with; a replaced timer's last ticks would

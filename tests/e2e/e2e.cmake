@@ -16,7 +16,7 @@ if(ZORVANE_WIN32_DIR AND Python3_FOUND)
   add_test(NAME e2e.boot_prefix COMMAND ${Python3_EXECUTABLE} ${E2E_DIR}/harness.py boot ${E2E_TEMPLATE})
   set_tests_properties(e2e.boot_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS e2e TIMEOUT 900)
 
-  set(E2E_LONG_TESTS engine controls)
+  set(E2E_LONG_TESTS engine controls record)
   file(GLOB e2e_tests CONFIGURE_DEPENDS "${E2E_DIR}/test_*.py")
   foreach(t IN LISTS e2e_tests)
     get_filename_component(stem "${t}" NAME_WE)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -143,6 +144,21 @@ TEST(ReadStartOptions, ZoomAndDelayTakeTheNumberAfterTheLetter) {
     EXPECT_EQ(o.DelayMs, c.delayMs) << c.line;
   }
   EXPECT_EQ(ReadStartOptions("p /z2 /d120 /4").Units, 4);
+}
+
+TEST(ReadStartOptions, RecordOptionStandsBesideTheOthers) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"p /r", true}, {"p -R", true}, {"p /rec", true}, {"/r", false},
+      {"p /4 /h /c", false}, {"p r", false}, {"p x \"\" /r", false},
+  };
+  for (const auto& c : cases) {
+    const StartOptions o = ReadStartOptions(c.first.c_str());
+    EXPECT_EQ(o.Record, c.second) << c.first;
+    if (c.second) EXPECT_EQ(o.Units, 0) << c.first;
+  }
+  const StartOptions all = ReadStartOptions("p /r /4 /h");
+  EXPECT_TRUE(all.Record && all.HighSpeed);
+  EXPECT_EQ(all.Units, 4);
 }
 
 // ParseCommandLine writes process-wide state; put it back for the other tests.

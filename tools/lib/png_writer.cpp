@@ -2,82 +2,112 @@
 
 #include <cstdio>
 
+#ifdef ZORVANE_HAVE_LIBPNG
+#include <png.h>
+#else
+#include <zlib.h>
+#endif
+
 namespace {
 
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
-  static uint32_t table[256];
-  static bool ready = false;
-  if (!ready) {
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
+// Rows of RGB bytes, each after its filter byte. The frames are pixel art:
+// "up" (2) turns rows that repeat the one above into zeros.
+std::vector<uint8_t> FilteredRows(int width, int height, const uint32_t* pixels, bool withFilterByte) {
+  const size_t stride = 3 * size_t(width);
+  std::vector<uint8_t> raw(size_t(height) * (stride + (withFilterByte ? 1 : 0)));
+  uint8_t* out = raw.data();
+  for (int y = 0; y < height; ++y) {
+    if (withFilterByte) *out++ = 0;
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = pixels[size_t(y) * size_t(width) + x];
+      *out++ = uint8_t(c), *out++ = uint8_t(c >> 8), *out++ = uint8_t(c >> 16);
     }
-    ready = true;
   }
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return raw;
 }
+
+#ifdef ZORVANE_HAVE_LIBPNG
+
+void AppendToVector(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+#else
 
 void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-void Chunk(std::vector<uint8_t>& out, const char type[5], const std::vector<uint8_t>& body) {
-  PutBe32(out, uint32_t(body.size()));
-  size_t start = out.size();
+void Chunk(std::vector<uint8_t>& out, const char type[5], const uint8_t* body, size_t size) {
+  PutBe32(out, uint32_t(size));
+  const size_t start = out.size();
   out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), body.begin(), body.end());
-  PutBe32(out, Crc32(out.data() + start, out.size() - start));
+  out.insert(out.end(), body, body + size);
+  PutBe32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
+
+// Filter "up" on every row but the first (which has no row above).
+void FilterUp(std::vector<uint8_t>& raw, size_t stride) {
+  for (size_t row = raw.size() / (stride + 1); row-- > 1;) {
+    uint8_t* line = raw.data() + row * (stride + 1);
+    const uint8_t* above = line - (stride + 1);
+    line[0] = 2;
+    for (size_t i = 1; i <= stride; ++i) line[i] = uint8_t(line[i] - above[i]);
+  }
+}
+
+#endif
 
 }  // namespace
 
 std::vector<uint8_t> EncodePng(int width, int height, const uint32_t* pixels) {
   if (width <= 0 || height <= 0) return {};
-  // Filter type 0 before each row of RGB bytes.
-  std::vector<uint8_t> raw;
-  raw.reserve(size_t(height) * (1 + 3 * size_t(width)));
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < width; ++x) {
-      uint32_t c = pixels[size_t(y) * size_t(width) + x];
-      raw.push_back(uint8_t(c)), raw.push_back(uint8_t(c >> 8)), raw.push_back(uint8_t(c >> 16));
-    }
+#ifdef ZORVANE_HAVE_LIBPNG
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return {};
   }
-  // zlib stream of stored blocks of at most 65535 bytes.
-  std::vector<uint8_t> z = {0x78, 0x01};
-  size_t pos = 0;
-  do {
-    size_t n = raw.size() - pos < 65535 ? raw.size() - pos : 65535;
-    bool last = pos + n == raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(uint8_t(n)), z.push_back(uint8_t(n >> 8));
-    z.push_back(uint8_t(~n)), z.push_back(uint8_t(~n >> 8));
-    z.insert(z.end(), raw.begin() + pos, raw.begin() + pos + n);
-    pos += n;
-  } while (pos < raw.size());
-  uint32_t a = 1, b = 0;  // Adler-32
-  for (uint8_t v : raw) {
-    a = (a + v) % 65521;
-    b = (b + a) % 65521;
+  std::vector<uint8_t> raw = FilteredRows(width, height, pixels, false);
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) rows[size_t(y)] = raw.data() + size_t(y) * 3 * size_t(width);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
   }
-  PutBe32(z, b << 16 | a);
-
+  png_set_write_fn(png, &out, AppendToVector, nullptr);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, 0, PNG_FILTER_UP);
+  png_set_compression_level(png, 6);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+#else
+  const size_t stride = 3 * size_t(width);
+  std::vector<uint8_t> raw = FilteredRows(width, height, pixels, true);
+  FilterUp(raw, stride);
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) return {};
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> ihdr;
   PutBe32(ihdr, uint32_t(width));
   PutBe32(ihdr, uint32_t(height));
   ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
-  Chunk(png, "IHDR", ihdr);
-  Chunk(png, "IDAT", z);
-  Chunk(png, "IEND", {});
+  Chunk(png, "IHDR", ihdr.data(), ihdr.size());
+  Chunk(png, "IDAT", packed.data(), packedSize);
+  Chunk(png, "IEND", nullptr, 0);
   return png;
+#endif
 }
 
 bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels) {
-  std::vector<uint8_t> png = EncodePng(width, height, pixels);
+  const std::vector<uint8_t> png = EncodePng(width, height, pixels);
   if (png.empty()) return false;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;

@@ -1,5 +1,7 @@
-// A small PNG writer for RGB images (stored deflate blocks, no zlib): the
-// reference renderer and the sheet tools write their pictures with it.
+// PNG files of RGB images for the reference renderer and the sheet tools.
+// The host build writes them with libpng; the Windows build of the
+// renderer, for which Debian has no libpng, deflates them with the zlib it
+// already carries for recordings.
 #pragma once
 #include <cstdint>
 #include <string>

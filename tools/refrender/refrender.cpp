@@ -17,6 +17,7 @@
 #include "link/snapshot.h"
 #include "panels/layout.h"
 #include "png_writer.h"
+#include "replay.h"
 #include "sim/demo_song.h"
 #include "sim/options.h"
 #include "sim/player.h"
@@ -46,7 +47,9 @@ const char Usage[] =
     "  Renders what ZORVANE shows after K frames (frame k sees the player at k\n"
     "  timer periods). --repaint-at repaints the window before frame M, as an\n"
     "  expose does; --every N also writes FILE-<frame>.png after every N frames.\n"
-    "  --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n";
+    "  --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n"
+    "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--from S] [--to S]\n"
+    "  Draws a recording made by zorvane.exe (/r or F9); --replay alone says more.\n";
 
 bool ParseCount(const char* text, long low, long high, long* out) {
   char* end = nullptr;
@@ -132,6 +135,8 @@ void Repaint(const Surface& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--replay") == 0) return RunReplay(argc, argv);
   Options o;
   std::string error;
   if (!ParseArgs(argc, argv, &o, &error)) {

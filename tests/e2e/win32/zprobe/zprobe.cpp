@@ -144,6 +144,28 @@ int RegSet(const char* name, DWORD type, const BYTE* data, DWORD size) {
   return rc == ERROR_SUCCESS ? 0 : 2;
 }
 
+// A REG_SZ value, stored as UTF-16 so any path survives.
+int CmdRegSetText(const char* name, const char* text) {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, OptionsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return 2;
+  const std::wstring n = Wide(name), v = Wide(text);
+  LONG rc = RegSetValueExW(key, n.c_str(), 0, REG_SZ, (const BYTE*)v.c_str(), DWORD((v.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? 0 : 2;
+}
+
+// The title of the first window of the class.
+int CmdTitle(const char* cls) {
+  HWND w = FindByClass(cls);
+  if (!w) return 1;
+  wchar_t text[512] = {};
+  GetWindowTextW(w, text, 512);
+  Out(Utf8(text));
+  return 0;
+}
+
 int CmdRegSetBytes(const char* name, const char* hex) {
   std::string bytes;
   for (const char* p = hex; p[0] && p[1]; p += 2) {
@@ -376,8 +398,8 @@ int CmdBatch(const char* file) {
 int Usage() {
   Out("usage: zprobe find CLASS | wait CLASS MS | wait-gone CLASS MS | msgbox TITLE | msgbox-ok TITLE |"
       " post CLASS MSG W L | send CLASS MSG W L | placement CLASS | reg-get NAME | reg-set NAME VALUE |"
-      " reg-set-bytes NAME HEX | reg-del-key | reg-exists | menu-resource FILE ID | popup | screen |"
-      " cursor | redraw CLASS | workarea | open-mutex NAME ACCESS |"
+      " reg-set-bytes NAME HEX | reg-set-text NAME TEXT | title CLASS | reg-del-key | reg-exists |"
+      " menu-resource FILE ID | popup | screen | cursor | redraw CLASS | workarea | open-mutex NAME ACCESS |"
       " wait-width CLASS WIDTH MS | repaint CLASS MS | handles PID | batch FILE");
   return 64;
 }
@@ -416,6 +438,8 @@ int Run(int n, const char* const* a) {
     return RegSet(a[1], REG_DWORD, (const BYTE*)&v, 4);
   }
   if (cmd == "reg-set-bytes" && n == 3) return CmdRegSetBytes(a[1], a[2]);
+  if (cmd == "reg-set-text" && n == 3) return CmdRegSetText(a[1], a[2]);
+  if (cmd == "title" && n == 2) return CmdTitle(a[1]);
   if (cmd == "reg-del-key" && n == 1) return CmdRegDelKey();
   if (cmd == "reg-exists" && n == 1) return CmdRegExists();
   if (cmd == "menu-resource" && n == 3) return CmdMenuResource(a[1], a[2]);

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Renders a ZORVANE recording (.zrec) to an MP4 video, frame for frame:
+#   scripts/render-video.sh FILE.zrec OUT.mp4 [--zoom Z] [--from S] [--to S] [--compat]
+# Every recorded tick becomes one frame, at exactly the recorded rate (31.25
+# or 62.5 frames a second). By default the video is lossless H.264 in RGB
+# (libx264rgb, qp 0): every pixel as the window showed it, which is what
+# pixel art needs and what editors take in. --compat makes 4:2:0 H.264
+# (libx264, crf 12) for players and browsers that cannot show 4:4:4 RGB;
+# colour is then halved in resolution, so use it with an even --zoom, where
+# each drawn pixel covers whole colour cells.
+# --zoom Z (1..8) enlarges every pixel to Z x Z; --from/--to cut the video
+# to the frames from S seconds on and before S seconds of the recording.
+# Prints the local wall-clock time of the video's first frame, to lay the
+# audio under it.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+usage() { echo "usage: scripts/render-video.sh FILE.zrec OUT.mp4 [--zoom Z] [--from S] [--to S] [--compat]" >&2; exit 2; }
+[ $# -ge 2 ] || usage
+INPUT=$1 OUTPUT=$2
+shift 2
+ZOOM=1 RANGE=() COMPAT=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --zoom) [ $# -ge 2 ] || usage; ZOOM=$2; shift 2 ;;
+    --from|--to) [ $# -ge 2 ] || usage; RANGE+=("$1" "$2"); shift 2 ;;
+    --compat) COMPAT=1; shift ;;
+    *) usage ;;
+  esac
+done
+[[ $ZOOM =~ ^[1-8]$ ]] || die "--zoom takes a whole number from 1 to 8"
+[ -r "$INPUT" ] || die "cannot read $INPUT"
+
+if ! command -v ffmpeg >/dev/null; then
+  log "installing ffmpeg"
+  export DEBIAN_FRONTEND=noninteractive
+  as_root apt-get update -q && as_root apt-get install -y -q --no-install-recommends ffmpeg </dev/null
+fi
+
+REFRENDER=${ZORVANE_REFRENDER:-$HOST_BUILD/refrender}
+if [ ! -x "$REFRENDER" ]; then
+  REFRENDER=$BUILD/render/refrender
+  log "building the reference renderer in $BUILD/render"
+  cmake -S "$ROOT" -B "$BUILD/render" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$BUILD/render" -j "$JOBS" --target refrender
+fi
+
+# refrender --info: one "key value" line each.
+INFO=$("$REFRENDER" --replay "$INPUT" --info "${RANGE[@]}") || true
+field() { sed -n "s/^$1 //p" <<<"$INFO"; }
+WIDTH=$(field width) HEIGHT=$(field height) RATE=$(field rate) FRAMES=$(field range_frames)
+[ -n "$WIDTH" ] || { "$REFRENDER" --replay "$INPUT" --info >/dev/null; exit 1; }
+[ "${FRAMES:-0}" -gt 0 ] || die "no recorded frames in the range asked for"
+
+if [ "$COMPAT" = 1 ]; then
+  CODEC=(-c:v libx264 -preset medium -tune animation -crf 12 -pix_fmt yuv420p)
+else
+  CODEC=(-c:v libx264rgb -preset veryfast -qp 0 -pix_fmt rgb24)
+fi
+FILTER=()
+[ "$ZOOM" = 1 ] || FILTER=(-vf "scale=iw*$ZOOM:ih*$ZOOM:flags=neighbor")
+
+log "rendering $FRAMES frames of ${WIDTH}x$HEIGHT at $RATE frames a second, zoom $ZOOM"
+set +e
+"$REFRENDER" --replay "$INPUT" --raw "${RANGE[@]}" |
+  ffmpeg -hide_banner -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size "${WIDTH}x$HEIGHT" \
+    -framerate "$RATE" -i - "${FILTER[@]}" "${CODEC[@]}" -movflags +faststart "$OUTPUT"
+STATUS=("${PIPESTATUS[@]}")
+set -e
+[ "${STATUS[1]}" = 0 ] || die "ffmpeg failed (exit ${STATUS[1]})"
+echo "video: $OUTPUT, $FRAMES frames at $RATE frames a second"
+echo "first frame shown at $(field range_start) (local time of the recording machine)"
+# A damaged recording still gives the frames before the damage; say so.
+[ "${STATUS[0]}" = 0 ] || die "the recording is damaged (see above); the video holds the frames before it"

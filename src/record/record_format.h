@@ -1,0 +1,121 @@
+// The recording file (.zrec): a fixed header, then deflated blocks of
+// entries. Each block carries its own lengths and checksums and starts its
+// snapshot deltas afresh, so a file cut off anywhere stays readable up to
+// its last whole block.
+//
+// File header, 64 bytes, little-endian:
+//   0 magic "ZREC\r\n\x1a\n"   8 u16 format version   10 u16 header size
+//  12 u8 units  13 u8 speed mode  14 u8 flags (bit 0 alternate keyboard)  15 u8 0
+//  16 u32 timer period (ms)   20 u32 x3 player version words
+//  32 u16 x7 local start time: year month day hour minute second millisecond
+//  46 s16 minutes the local time is ahead of UTC
+//  48 u32 millisecond clock at the start (the clock of the tick entries)
+//  52..59 zero   60 u32 CRC-32 of bytes 0..59
+// Block: u32 "ZBLK", u32 index (0, 1, ...), u32 raw size, u32 packed size,
+//   u32 CRC-32 of the packed bytes, u32 CRC-32 of the 20 bytes before it,
+//   then the packed bytes (a zlib stream).
+// Entries in a block's raw bytes:
+//   1 tick:    u32 tick number, u32 millisecond clock, u8 units, then the
+//              snapshot bytes (8 header words, the three arrays, units x 16
+//              records) XORed with the block's previous tick's bytes
+//   2 units:   u8 new unit count (the window was re-laid out and repainted)
+//   3 repaint: the window was repainted (background, caches, buttons)
+//   4 end:     u32 ticks recorded, u8 reason (EndReason)
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/work_area.h"
+
+constexpr uint16_t RecordFormatVersion = 1;
+constexpr size_t RecordHeaderSize = 64;
+constexpr size_t RecordBlockHeaderSize = 24;
+// Raw bytes of one block at most: a reader refuses more, so a hostile
+// length cannot ask for a huge buffer.
+constexpr uint32_t RecordMaxRawBlock = 1u << 20;
+// A block is closed after this many ticks (about a second at 32 ms), so a
+// crash loses little.
+constexpr int RecordTicksPerBlock = 32;
+// Bytes of a snapshot with every record: header words, arrays, 64 records.
+constexpr size_t SnapshotBytesMax = WorkHeaderSize + 3 * ChannelArraySize + MaxChannels * ChannelRecordSize;
+inline size_t SnapshotBytesFor(int units) {
+  return WorkHeaderSize + 3 * ChannelArraySize + size_t(units) * 16 * ChannelRecordSize;
+}
+
+enum RecordEntryType : uint8_t { EntryTick = 1, EntryUnits = 2, EntryRepaint = 3, EntryEnd = 4 };
+enum EndReason : uint8_t { EndStopped = 0, EndQueueFull = 1 };
+
+struct RecordHeader {
+  uint16_t FormatVersion = RecordFormatVersion;
+  uint8_t Units = 2;
+  uint8_t SpeedMode = 0;
+  uint8_t Flags = 0;
+  uint32_t TimerPeriod = 32;
+  uint32_t PlayerVersion[3] = {0, 0, 0};
+  uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
+  int16_t UtcOffsetMinutes = 0;
+  uint32_t StartClock = 0;
+};
+constexpr uint8_t RecordFlagAlternate = 0x1;
+
+void EncodeRecordHeader(const RecordHeader& h, uint8_t out[RecordHeaderSize]);
+// False with a reason when the bytes are not a header this reader knows.
+bool DecodeRecordHeader(const uint8_t* data, size_t size, RecordHeader* out, std::string* error);
+
+// Where the writer's bytes go; false when they could not all be written.
+typedef bool (*RecordSink)(void* context, const uint8_t* data, size_t size);
+
+struct RecordWriter {
+  RecordSink Sink = nullptr;
+  void* Context = nullptr;
+  std::vector<uint8_t> Raw;         // entries of the open block
+  std::vector<uint8_t> Packed;
+  uint8_t Base[SnapshotBytesMax];   // the block's previous tick, for the deltas
+  uint32_t BlockIndex = 0;
+  int TicksInBlock = 0;
+  uint32_t TicksWritten = 0;
+  bool Failed = false;              // a write failed; nothing more is written
+};
+
+// Writes the header; false if the sink failed.
+bool BeginRecording(RecordWriter* w, RecordSink sink, void* context, const RecordHeader& header);
+// Each appends one entry; a block full of ticks is written out at once.
+// False once any write has failed.
+bool AppendTick(RecordWriter* w, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s);
+bool AppendUnits(RecordWriter* w, int units);
+bool AppendRepaint(RecordWriter* w);
+// The end entry, then the open block is written out.
+bool FinishRecording(RecordWriter* w, EndReason reason);
+// Writes the open block out now (no-op when it is empty).
+bool FlushRecordBlock(RecordWriter* w);
+
+// What a reader hands on, in file order.
+struct RecordVisitor {
+  void* Context = nullptr;
+  void (*Tick)(void* context, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s) = nullptr;
+  void (*Units)(void* context, int units) = nullptr;
+  void (*Repaint)(void* context) = nullptr;
+  void (*End)(void* context, uint32_t ticks, int reason) = nullptr;
+};
+
+struct RecordReadResult {
+  bool HeaderOk = false;
+  RecordHeader Header;
+  bool Damaged = false;       // a bad or cut-off block; Error says which
+  std::string Error;
+  uint32_t Blocks = 0;        // whole blocks read
+  uint32_t Ticks = 0;
+  bool Ended = false;         // the end entry was found
+  int EndReasonCode = -1;
+};
+
+// Reads a whole recording from memory, handing every entry of every good
+// block to `v` (any callback may be null). Stops at the first bad block.
+// Never reads outside [data, data + size).
+RecordReadResult ReadRecording(const uint8_t* data, size_t size, const RecordVisitor& v);
+
+// The snapshot as the format stores it (units x 16 records), and back.
+void SerializeSnapshot(const WorkSnapshot& s, int units, uint8_t* out);
+void DeserializeSnapshot(const uint8_t* in, int units, WorkSnapshot* s);

@@ -1,0 +1,228 @@
+#include "record/record_win32.h"
+
+#include <mmsystem.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <string>
+
+#include "app/settings.h"
+#include "engine/timing.h"
+#include "link/command_channel.h"
+#include "panels/layout.h"
+#include "record/recorder.h"
+
+namespace {
+
+const char TitleIdle[] = "ZORVANE";
+const char TitleRecording[] = "ZORVANE - REC";
+const char TitleFailed[] = "ZORVANE - REC failed";
+const wchar_t RecordFolderName[] = L"RecordFolder";
+
+constexpr DWORD WriterPollMs = 50;
+constexpr DWORD WriterStopWaitMs = 10000;
+constexpr int NameAttempts = 100;
+
+struct LiveRecording {
+  Recording Rec;
+  HANDLE File = INVALID_HANDLE_VALUE;
+  HANDLE Wake = nullptr;
+  HANDLE Thread = nullptr;
+  HWND Window = nullptr;
+  UINT Number = 0;
+  std::atomic<int> Result{DrainIdle};
+};
+
+// Read by the tick; set and cleared by the main thread, which alone owns
+// Current. TickBusy tells the main thread when no tick still holds the
+// recording it has just taken away.
+std::atomic<LiveRecording*> Live{nullptr};
+std::atomic<int> TickBusy{0};
+LiveRecording* Current = nullptr;
+UINT Recordings = 0;
+
+bool WriteToFile(void* context, const uint8_t* data, size_t size) {
+  HANDLE file = static_cast<HANDLE>(context);
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 20) ? (1u << 20) : DWORD(size);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+DWORD WINAPI WriterMain(LPVOID parameter) {
+  LiveRecording* r = static_cast<LiveRecording*>(parameter);
+  DrainResult result;
+  while ((result = DrainRecording(&r->Rec)) == DrainIdle) WaitForSingleObject(r->Wake, WriterPollMs);
+  r->Result.store(result);
+  if (result != DrainFinished) PostMessageA(r->Window, RecordFailedMessage, r->Number, 0);
+  return 0;
+}
+
+std::wstring DefaultFolder() {
+  wchar_t documents[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, documents) != S_OK)
+    return std::wstring();
+  return std::wstring(documents) + L"\\ZORVANE";
+}
+
+// "RecordFolder" beside the other settings, when it holds a text.
+std::wstring StoredFolder() {
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return std::wstring();
+  wchar_t value[MAX_PATH] = {};
+  DWORD type = 0, size = sizeof value - sizeof(wchar_t);
+  const LONG status =
+      RegQueryValueExW(key, RecordFolderName, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
+  value[size / sizeof(wchar_t)] = 0;
+  if (type == REG_EXPAND_SZ) {
+    wchar_t expanded[MAX_PATH];
+    const DWORD n = ExpandEnvironmentStringsW(value, expanded, MAX_PATH);
+    if (n == 0 || n > MAX_PATH) return std::wstring();
+    return expanded;
+  }
+  return value;
+}
+
+// The folder, created with its parents if missing; empty when it cannot be had.
+std::wstring RecordFolder() {
+  std::wstring folder = StoredFolder();
+  if (folder.empty()) folder = DefaultFolder();
+  if (folder.empty()) return folder;
+  wchar_t full[MAX_PATH];
+  const DWORD n = GetFullPathNameW(folder.c_str(), MAX_PATH, full, nullptr);
+  if (n == 0 || n >= MAX_PATH) return std::wstring();
+  const int made = SHCreateDirectoryExW(nullptr, full, nullptr);
+  if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS) return std::wstring();
+  const DWORD attributes = GetFileAttributesW(full);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::wstring();
+  return full;
+}
+
+RecordHeader HeaderNow() {
+  RecordHeader h;
+  h.Units = uint8_t(UnitCount.load());
+  h.SpeedMode = SpeedMode != 0 ? 1 : 0;
+  h.TimerPeriod = SpeedMode != 0 ? 16 : 32;  // the display thread may not have applied it yet
+  h.Flags = StripSourceX != 1 ? RecordFlagAlternate : 0;  // 1 is the normal strip's source
+  for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = VersionWords[i];
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  h.StartClock = timeGetTime();
+  h.Year = t.wYear, h.Month = t.wMonth, h.Day = t.wDay;
+  h.Hour = t.wHour, h.Minute = t.wMinute, h.Second = t.wSecond, h.Millisecond = t.wMilliseconds;
+  TIME_ZONE_INFORMATION zone;
+  const DWORD kind = GetTimeZoneInformation(&zone);
+  LONG bias = zone.Bias;
+  if (kind == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
+  if (kind == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
+  h.UtcOffsetMinutes = kind == TIME_ZONE_ID_INVALID ? 0 : int16_t(-bias);
+  return h;
+}
+
+HANDLE CreateRecordFile(const std::wstring& folder, const RecordHeader& h) {
+  for (int attempt = 1; attempt <= NameAttempts; ++attempt) {
+    const std::string name = RecordFileName(h, attempt);
+    const std::wstring path = folder + L"\\" + std::wstring(name.begin(), name.end());
+    // CREATE_NEW: an earlier recording is never overwritten.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Takes the recording away from the tick, lets the writer drain it and
+// closes the file. True when it ended cleanly.
+bool FinishCurrent() {
+  LiveRecording* r = Current;
+  if (r == nullptr) return true;
+  Current = nullptr;
+  Live.store(nullptr);
+  while (TickBusy.load() != 0) Sleep(0);  // a tick is a few microseconds
+  CloseQueue(&r->Rec.Queue);
+  SetEvent(r->Wake);
+  if (WaitForSingleObject(r->Thread, WriterStopWaitMs) != WAIT_OBJECT_0) {
+    // A writer stuck in the file system: the file keeps its whole blocks.
+    TerminateThread(r->Thread, 0);
+    r->Result.store(DrainWriteFailed);
+  }
+  const bool ok = r->Result.load() == DrainFinished;
+  CloseHandle(r->Thread);
+  CloseHandle(r->Wake);
+  CloseHandle(r->File);
+  FreeRecording(&r->Rec);
+  delete r;
+  return ok;
+}
+
+}  // namespace
+
+void RecordTick(uint32_t tickNumber, const WorkSnapshot& snapshot, int units) {
+  // One multimedia-timer thread runs every tick, so the queue has one producer.
+  TickBusy.store(1);
+  LiveRecording* r = Live.load();
+  if (r != nullptr) RecordingTick(&r->Rec, tickNumber, timeGetTime(), units, snapshot);
+  TickBusy.store(0);
+}
+
+void RecordRepaint() {
+  if (Current != nullptr) NoteRepaint(&Current->Rec);
+}
+
+bool StartRecording(HWND window) {
+  if (Current != nullptr) return true;
+  const RecordHeader header = HeaderNow();
+  const std::wstring folder = RecordFolder();
+  HANDLE file = folder.empty() ? INVALID_HANDLE_VALUE : CreateRecordFile(folder, header);
+  LiveRecording* r = file == INVALID_HANDLE_VALUE ? nullptr : new LiveRecording;
+  bool ok = r != nullptr && StartRecordingTo(&r->Rec, WriteToFile, file, header);
+  if (ok) {
+    r->File = file;
+    r->Window = window;
+    r->Number = ++Recordings;
+    r->Wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    r->Thread = r->Wake ? CreateThread(nullptr, 0, WriterMain, r, 0, nullptr) : nullptr;
+    ok = r->Thread != nullptr;
+  }
+  if (!ok) {
+    if (r != nullptr) {
+      if (r->Wake) CloseHandle(r->Wake);
+      FreeRecording(&r->Rec);
+      delete r;
+    }
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    SetWindowTextA(window, TitleFailed);
+    return false;
+  }
+  // Compressing is the writer's work; it must never take time from a frame.
+  SetThreadPriority(r->Thread, THREAD_PRIORITY_BELOW_NORMAL);
+  Current = r;
+  Live.store(r);
+  SetWindowTextA(window, TitleRecording);
+  return true;
+}
+
+void ToggleRecording(HWND window) {
+  if (Current == nullptr) {
+    StartRecording(window);
+    return;
+  }
+  SetWindowTextA(window, FinishCurrent() ? TitleIdle : TitleFailed);
+}
+
+void OnRecordFailed(HWND window, WPARAM which) {
+  if (Current == nullptr || Current->Number != UINT(which)) return;  // already stopped
+  FinishCurrent();
+  SetWindowTextA(window, TitleFailed);
+}
+
+void EndRecordingAtExit() { FinishCurrent(); }

@@ -1,0 +1,51 @@
+// One running recording as the three threads share it: the tick hands each
+// snapshot over (never waiting), the main thread asks for repaints to be
+// noted, the writer thread turns the queue into the file.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "record/record_format.h"
+#include "record/snapshot_queue.h"
+
+// About 16 s of ticks at 32 ms, 8 s at 16 ms: a writer that falls further
+// behind than that ends the recording rather than hold the tick up.
+constexpr uint32_t RecordQueueCapacity = 512;
+
+struct Recording {
+  SnapshotQueue Queue;
+  RecordWriter Writer;
+  std::atomic<bool> RepaintPending{false};
+  std::atomic<bool> Overflowed{false};
+  int LastUnits = 0;  // tick side: the unit count the file knows
+};
+
+// Sets up the queue and writes the header through `sink`; false if either fails.
+bool StartRecordingTo(Recording* r, RecordSink sink, void* context, const RecordHeader& header);
+void FreeRecording(Recording* r);
+
+// Main thread: the window was repainted; noted before the next tick.
+void NoteRepaint(Recording* r);
+
+// Tick: hands the tick (after any pending repaint and unit change) to the
+// writer. False when the queue was full: the recording then takes nothing
+// more and the writer ends it.
+bool RecordingTick(Recording* r, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s);
+
+enum DrainResult {
+  DrainIdle,         // the queue is empty for now
+  DrainFinished,     // closed, drained, end entry written
+  DrainWriteFailed,  // the file could not be written
+  DrainOverflowed,   // the tick found the queue full; written up to there
+};
+// Writer thread: moves every waiting item into the file.
+DrainResult DrainRecording(Recording* r);
+
+// Set by the /r option: record from the first tick on.
+extern bool RecordAtStart;
+
+// "zorvane-YYYYMMDD-HHMMSS.zrec" for the local start time; from the second
+// attempt on a suffix keeps it apart from a file of the same second
+// ("-2", "-3", ...).
+std::string RecordFileName(const RecordHeader& startTime, int attempt);

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "record/record_format.h"
+
+namespace {
+
+// Every write of the writer, kept apart so the block boundaries are known.
+struct MemoryFile {
+  std::vector<uint8_t> bytes;
+  std::vector<size_t> ends;  // file size after each write: header, block 0, block 1, ...
+  size_t failAfter = SIZE_MAX;
+};
+
+bool MemorySink(void* context, const uint8_t* data, size_t size) {
+  MemoryFile* f = static_cast<MemoryFile*>(context);
+  if (f->bytes.size() + size > f->failAfter) return false;
+  f->bytes.insert(f->bytes.end(), data, data + size);
+  f->ends.push_back(f->bytes.size());
+  return true;
+}
+
+// What a reader delivered, flattened for comparison: one string per entry.
+struct Seen {
+  std::vector<std::string> entries;
+};
+
+std::string SnapText(const WorkSnapshot& s, int units) {
+  std::vector<uint8_t> b(SnapshotBytesFor(units));
+  SerializeSnapshot(s, units, b.data());
+  return std::string(b.begin(), b.end());
+}
+
+RecordVisitor Collect(Seen* seen) {
+  RecordVisitor v;
+  v.Context = seen;
+  v.Tick = [](void* c, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s) {
+    static_cast<Seen*>(c)->entries.push_back("tick " + std::to_string(tick) + " " + std::to_string(clock) + " " +
+                                             std::to_string(units) + " " + SnapText(s, units));
+  };
+  v.Units = [](void* c, int units) { static_cast<Seen*>(c)->entries.push_back("units " + std::to_string(units)); };
+  v.Repaint = [](void* c) { static_cast<Seen*>(c)->entries.push_back("repaint"); };
+  v.End = [](void* c, uint32_t ticks, int reason) {
+    static_cast<Seen*>(c)->entries.push_back("end " + std::to_string(ticks) + " " + std::to_string(reason));
+  };
+  return v;
+}
+
+RecordHeader SampleHeader() {
+  RecordHeader h;
+  h.Units = 2;
+  h.SpeedMode = 1;
+  h.TimerPeriod = 16;
+  h.Flags = RecordFlagAlternate;
+  h.PlayerVersion[0] = 7, h.PlayerVersion[1] = 9, h.PlayerVersion[2] = 'a';
+  h.Year = 2024, h.Month = 5, h.Day = 17, h.Hour = 21, h.Minute = 3, h.Second = 59, h.Millisecond = 250;
+  h.UtcOffsetMinutes = -300;
+  h.StartClock = 4000000000u;
+  return h;
+}
+
+// A player state that moves every tick, in the shown records and beyond.
+void FillSnapshot(WorkSnapshot* s, uint32_t tick) {
+  for (int w = 0; w < 8; ++w) s->Header[w] = tick * 100 + w;
+  for (int i = 0; i < 64; ++i) {
+    s->KindArray[i] = uint8_t(i % 4);
+    s->ChannelNoArray[i] = uint8_t(i + (tick & 1));
+    s->MaskArray[i] = uint8_t(tick % 7 == 0 && i == 3);
+  }
+  for (size_t i = 0; i < sizeof s->Records; ++i) s->Records[i] = uint8_t((i * 31 + tick * (i % 5)) & 0xFF);
+}
+
+// A recording of 80 ticks over three blocks: repaint first, a unit change
+// to 4 after tick 40, another repaint, and the end. Returns the entries a
+// reader must deliver, in order, block by block.
+std::vector<std::vector<std::string>> WriteSample(MemoryFile* file) {
+  RecordWriter w;
+  EXPECT_TRUE(BeginRecording(&w, MemorySink, file, SampleHeader()));
+  std::vector<std::vector<std::string>> blocks(1);
+  auto add = [&](const std::string& e) { blocks.back().push_back(e); };
+  static WorkSnapshot s;
+  int units = 2;
+  EXPECT_TRUE(AppendRepaint(&w));
+  add("repaint");
+  for (uint32_t t = 0; t < 80; ++t) {
+    if (t == 40) {
+      units = 4;
+      EXPECT_TRUE(AppendUnits(&w, units) && AppendRepaint(&w));
+      add("units 4");
+      add("repaint");
+    }
+    FillSnapshot(&s, t);
+    const size_t blocksBefore = file->ends.size();
+    EXPECT_TRUE(AppendTick(&w, 1000 + t, 16 * t, units, s));
+    add("tick " + std::to_string(1000 + t) + " " + std::to_string(16 * t) + " " + std::to_string(units) + " " +
+        SnapText(s, units));
+    if (file->ends.size() != blocksBefore) blocks.emplace_back();
+  }
+  EXPECT_TRUE(FinishRecording(&w, EndStopped));
+  add("end 80 0");
+  return blocks;
+}
+
+std::vector<std::string> Prefix(const std::vector<std::vector<std::string>>& blocks, size_t whole) {
+  std::vector<std::string> out;
+  for (size_t b = 0; b < whole && b < blocks.size(); ++b) out.insert(out.end(), blocks[b].begin(), blocks[b].end());
+  return out;
+}
+
+TEST(RecordFormat, RoundTripGivesBackEveryEntryAndTheHeader) {
+  MemoryFile file;
+  const auto blocks = WriteSample(&file);
+  ASSERT_EQ(blocks.size(), 3u);  // two full blocks of ticks, then the rest
+  Seen seen;
+  const RecordReadResult r = ReadRecording(file.bytes.data(), file.bytes.size(), Collect(&seen));
+  EXPECT_FALSE(r.Damaged) << r.Error;
+  EXPECT_TRUE(r.Ended);
+  EXPECT_EQ(r.EndReasonCode, EndStopped);
+  EXPECT_EQ(r.Blocks, 3u);
+  EXPECT_EQ(r.Ticks, 80u);
+  EXPECT_EQ(seen.entries, Prefix(blocks, 3));
+  const RecordHeader h = SampleHeader();
+  const RecordHeader& g = r.Header;
+  EXPECT_EQ(std::vector<long>({g.Units, g.SpeedMode, g.Flags, long(g.TimerPeriod), long(g.PlayerVersion[0]),
+                               long(g.PlayerVersion[1]), long(g.PlayerVersion[2]), g.Year, g.Month, g.Day, g.Hour,
+                               g.Minute, g.Second, g.Millisecond, g.UtcOffsetMinutes, long(g.StartClock)}),
+            std::vector<long>({h.Units, h.SpeedMode, h.Flags, long(h.TimerPeriod), long(h.PlayerVersion[0]),
+                               long(h.PlayerVersion[1]), long(h.PlayerVersion[2]), h.Year, h.Month, h.Day, h.Hour,
+                               h.Minute, h.Second, h.Millisecond, h.UtcOffsetMinutes, long(h.StartClock)}));
+  // Deltas and deflate: the moving sample packs far below its raw size.
+  EXPECT_LT(file.bytes.size(), 80 * SnapshotBytesFor(2) / 4);
+}
+
+TEST(RecordFormat, EveryCutGivesTheWholeBlocksBeforeIt) {
+  MemoryFile file;
+  const auto blocks = WriteSample(&file);
+  // Each boundary, the bytes beside it, and every byte of each block header.
+  std::vector<size_t> cuts = {0, 1, RecordHeaderSize - 1};
+  for (size_t end : file.ends) {
+    for (size_t c = end; c < end + RecordBlockHeaderSize + 2 && c <= file.bytes.size(); ++c) cuts.push_back(c);
+    cuts.push_back(end - 1);
+  }
+  for (size_t cut : cuts) {
+    Seen seen;
+    const RecordReadResult r = ReadRecording(file.bytes.data(), cut, Collect(&seen));
+    size_t whole = 0;  // blocks wholly inside the first `cut` bytes
+    bool boundary = cut == RecordHeaderSize;
+    for (size_t i = 1; i < file.ends.size(); ++i) {
+      if (file.ends[i] <= cut) whole = i;
+      if (file.ends[i] == cut) boundary = true;
+    }
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    EXPECT_EQ(r.HeaderOk, cut >= RecordHeaderSize);
+    EXPECT_EQ(r.Damaged, !boundary);
+    EXPECT_EQ(r.Blocks, whole);
+    EXPECT_EQ(seen.entries, Prefix(blocks, whole));
+    if (r.Damaged && r.HeaderOk)
+      EXPECT_NE(r.Error.find("block " + std::to_string(whole) + " "), std::string::npos) << r.Error;
+  }
+}
+
+TEST(RecordFormat, AFlippedByteInAnyPartOfABlockStopsThereWithItsNumber) {
+  MemoryFile file;
+  const auto blocks = WriteSample(&file);
+  const size_t start = file.ends[1];  // block 1
+  const size_t packed = file.ends[2] - start - RecordBlockHeaderSize;
+  const struct {
+    const char* part;
+    size_t offset;
+  } cases[] = {
+      {"magic", 0},
+      {"index", 4},
+      {"raw size", 8},
+      {"packed size", 12},
+      {"packed size, high byte", 15},
+      {"contents checksum", 16},
+      {"header checksum", 20},
+      {"first packed byte", 24},
+      {"middle packed byte", 24 + packed / 2},
+      {"last packed byte", 24 + packed - 1},
+  };
+  for (const auto& c : cases) {
+    for (uint8_t mask : {0x01, 0x80}) {
+      std::vector<uint8_t> bytes = file.bytes;
+      bytes[start + c.offset] ^= mask;
+      Seen seen;
+      const RecordReadResult r = ReadRecording(bytes.data(), bytes.size(), Collect(&seen));
+      EXPECT_TRUE(r.Damaged) << c.part;
+      EXPECT_NE(r.Error.find("block 1 "), std::string::npos) << c.part << ": " << r.Error;
+      EXPECT_EQ(seen.entries, Prefix(blocks, 1)) << c.part;
+    }
+  }
+}
+
+TEST(RecordFormat, ADamagedFileHeaderGivesNothing) {
+  MemoryFile file;
+  WriteSample(&file);
+  for (size_t offset : {0, 7, 8, 12, 16, 20, 32, 48, 60, 63}) {
+    std::vector<uint8_t> bytes = file.bytes;
+    bytes[offset] ^= 0x10;
+    Seen seen;
+    const RecordReadResult r = ReadRecording(bytes.data(), bytes.size(), Collect(&seen));
+    EXPECT_FALSE(r.HeaderOk) << offset;
+    EXPECT_TRUE(r.Damaged) << offset;
+    EXPECT_FALSE(r.Error.empty());
+    EXPECT_TRUE(seen.entries.empty()) << offset;
+  }
+}
+
+// A block with good checksums around raw bytes the writer never makes.
+std::vector<uint8_t> HandMadeFile(const std::vector<uint8_t>& raw, uint32_t claimedRaw = 0) {
+  std::vector<uint8_t> file(RecordHeaderSize);
+  EncodeRecordHeader(SampleHeader(), file.data());
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(packedSize);
+  compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6);
+  packed.resize(packedSize);
+  uint8_t head[RecordBlockHeaderSize] = {'Z', 'B', 'L', 'K'};
+  auto put = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) head[at + i] = uint8_t(v >> (8 * i));
+  };
+  put(8, claimedRaw ? claimedRaw : uint32_t(raw.size()));
+  put(12, uint32_t(packed.size()));
+  put(16, uint32_t(crc32(0, packed.data(), uInt(packed.size()))));
+  put(20, uint32_t(crc32(0, head, 20)));
+  file.insert(file.end(), head, head + sizeof head);
+  file.insert(file.end(), packed.begin(), packed.end());
+  return file;
+}
+
+TEST(RecordFormat, HostileEntriesAreRefusedByName) {
+  std::vector<uint8_t> tick = {EntryTick, 1, 0, 0, 0, 2, 0, 0, 0, 1};
+  std::vector<uint8_t> goodTick = tick;
+  goodTick.resize(tick.size() + SnapshotBytesFor(1));
+  auto with = [](std::vector<uint8_t> a, std::initializer_list<uint8_t> b) {
+    a.insert(a.end(), b);
+    return a;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> raw;
+    uint32_t claimedRaw;
+    const char* error;
+    uint32_t ticks;
+  } cases[] = {
+      {"unknown type", {EntryRepaint, 9}, 0, "unknown entry type 9", 0},
+      {"tick with 5 units", {EntryTick, 1, 0, 0, 0, 2, 0, 0, 0, 5}, 0, "gives 5 units", 0},
+      {"tick without its snapshot", tick, 0, "snapshot is cut off", 0},
+      {"tick cut in its fields", {EntryTick, 1, 0}, 0, "tick entry is cut off", 0},
+      {"unit entry of 0", {EntryUnits, 0}, 0, "unit entry gives 0 units", 0},
+      {"unit entry cut off", {EntryUnits}, 0, "unit entry is cut off", 0},
+      {"end cut off", {EntryEnd, 1, 0}, 0, "end entry is cut off", 0},
+      {"entry after the end", with(with(goodTick, {EntryEnd, 1, 0, 0, 0, 0}), {EntryRepaint}), 0,
+       "follows the end entry", 1},
+      {"raw size beyond the limit", {EntryRepaint}, RecordMaxRawBlock + 1, "claims", 0},
+      {"raw size not what inflates", {EntryRepaint, EntryRepaint}, 3, "does not inflate", 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> file = HandMadeFile(c.raw, c.claimedRaw);
+    Seen seen;
+    const RecordReadResult r = ReadRecording(file.data(), file.size(), Collect(&seen));
+    EXPECT_TRUE(r.Damaged) << c.what;
+    EXPECT_NE(r.Error.find("block 0 "), std::string::npos) << c.what << ": " << r.Error;
+    EXPECT_NE(r.Error.find(c.error), std::string::npos) << c.what << ": " << r.Error;
+    EXPECT_EQ(r.Ticks, c.ticks) << c.what;
+  }
+}
+
+}  // namespace

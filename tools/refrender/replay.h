@@ -1,0 +1,5 @@
+// The --replay mode of the reference renderer.
+#pragma once
+
+// Runs `refrender --replay FILE ...`; returns the exit code.
+int RunReplay(int argc, char** argv);
