@@ -35,17 +35,23 @@ def watch_step(delay_ms, args):
         s.wait_window("ZORVANE", 90)
 
         def grab():
+            """(True after the step, False before it, None for neither: a
+            capture may catch the window while it is still being drawn, at
+            start-up or in the middle of a frame), and the capture's times."""
             image, begun, ended = s.grab(ORIGIN + PANEL_X, ORIGIN, PANEL_W, PANEL_H)
             shown = image.crop_rows(0, 0, PANEL_W, PANEL_H)
-            check(shown in (before, after), "the status panel shows neither the state before nor after the step")
-            return shown == after, begun, ended
+            state = True if shown == after else False if shown == before else None
+            return state, begun, ended
 
         s.wait_for(lambda: grab()[0] is False, 60, "the status panel before the step")
         open(start, "w").close()
-        seen = []  # (shows the step, capture began, capture ended)
+        seen = []  # (shows the step, capture began, capture ended), whole states only
 
         def stepped():
-            seen.append(grab())
+            shot = grab()
+            if shot[0] is None:
+                return False
+            seen.append(shot)
             steps = simlog.steps(simlog.read(log))
             return seen[-1][0] and steps
 
