@@ -8,10 +8,12 @@
 # (libx264, crf 12) for players and browsers that cannot show 4:4:4 RGB;
 # colour is then halved in resolution, so use it with an even --zoom, where
 # each drawn pixel covers whole colour cells.
-# --zoom Z (1..8) enlarges every pixel to Z x Z; --from/--to cut the video
-# to the frames from S seconds on and before S seconds of the recording.
-# Prints the local wall-clock time of the video's first frame, to lay the
-# audio under it.
+# --zoom Z (1..4, as ZORVANE's /z) draws every pixel as a Z x Z block;
+# --from/--to cut the video to the frames from S seconds on and before S
+# seconds of the recording. A recording made with a display delay (/d) is
+# drawn as the window showed it, that many ticks behind the player.
+# Prints the local wall-clock time at which the window showed the video's
+# first frame, to lay the audio under it.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -28,7 +30,7 @@ while [ $# -gt 0 ]; do
     *) usage ;;
   esac
 done
-[[ $ZOOM =~ ^[1-8]$ ]] || die "--zoom takes a whole number from 1 to 8"
+[[ $ZOOM =~ ^[1-4]$ ]] || die "--zoom takes a whole number from 1 to 4"
 [ -r "$INPUT" ] || die "cannot read $INPUT"
 
 if ! command -v ffmpeg >/dev/null; then
@@ -46,9 +48,10 @@ if [ ! -x "$REFRENDER" ]; then
 fi
 
 # refrender --info: one "key value" line each.
-INFO=$("$REFRENDER" --replay "$INPUT" --info "${RANGE[@]}") || true
+INFO=$("$REFRENDER" --replay "$INPUT" --info --zoom "$ZOOM" "${RANGE[@]}") || true
 field() { sed -n "s/^$1 //p" <<<"$INFO"; }
 WIDTH=$(field width) HEIGHT=$(field height) RATE=$(field rate) FRAMES=$(field range_frames)
+DELAY_MS=$(field delay_ms) DELAY_TICKS=$(field delay_ticks)
 [ -n "$WIDTH" ] || { "$REFRENDER" --replay "$INPUT" --info >/dev/null; exit 1; }
 [ "${FRAMES:-0}" -gt 0 ] || die "no recorded frames in the range asked for"
 
@@ -57,18 +60,19 @@ if [ "$COMPAT" = 1 ]; then
 else
   CODEC=(-c:v libx264rgb -preset veryfast -qp 0 -pix_fmt rgb24)
 fi
-FILTER=()
-[ "$ZOOM" = 1 ] || FILTER=(-vf "scale=iw*$ZOOM:ih*$ZOOM:flags=neighbor")
-
-log "rendering $FRAMES frames of ${WIDTH}x$HEIGHT at $RATE frames a second, zoom $ZOOM"
+log "rendering $FRAMES frames of ${WIDTH}x$HEIGHT at $RATE frames a second, zoom $ZOOM, display delay ${DELAY_MS:-0} ms"
 set +e
-"$REFRENDER" --replay "$INPUT" --raw "${RANGE[@]}" |
+"$REFRENDER" --replay "$INPUT" --raw --zoom "$ZOOM" "${RANGE[@]}" |
   ffmpeg -hide_banner -loglevel error -y -f rawvideo -pixel_format rgb24 -video_size "${WIDTH}x$HEIGHT" \
-    -framerate "$RATE" -i - "${FILTER[@]}" "${CODEC[@]}" -movflags +faststart "$OUTPUT"
+    -framerate "$RATE" -i - "${CODEC[@]}" -movflags +faststart "$OUTPUT"
 STATUS=("${PIPESTATUS[@]}")
 set -e
 [ "${STATUS[1]}" = 0 ] || die "ffmpeg failed (exit ${STATUS[1]})"
 echo "video: $OUTPUT, $FRAMES frames at $RATE frames a second"
 echo "first frame shown at $(field range_start) (local time of the recording machine)"
+if [ "${DELAY_TICKS:-0}" -gt 0 ]; then
+  echo "display delay /d$DELAY_MS: each frame shows the player as it stood $((DELAY_TICKS * $(field period_ms))) ms" \
+    "($DELAY_TICKS ticks) before the frame was on screen"
+fi
 # A damaged recording still gives the frames before the damage; say so.
 [ "${STATUS[0]}" = 0 ] || die "the recording is damaged (see above); the video holds the frames before it"

@@ -71,6 +71,8 @@ void EncodeRecordHeader(const RecordHeader& h, uint8_t out[RecordHeaderSize]) {
   for (int i = 0; i < 7; ++i) Put16(out + 32 + 2 * i, time[i]);
   Put16(out + 46, uint16_t(h.UtcOffsetMinutes));
   Put32(out + 48, h.StartClock);
+  Put16(out + 52, h.DelayMs);
+  Put16(out + 54, h.DelayTicks);
   Put32(out + 60, Crc(out, 60));
 }
 
@@ -94,6 +96,10 @@ bool DecodeRecordHeader(const uint8_t* data, size_t size, RecordHeader* out, std
   for (int i = 0; i < 7; ++i) *time[i] = uint16_t(Get16(data + 32 + 2 * i));
   h.UtcOffsetMinutes = int16_t(Get16(data + 46));
   h.StartClock = Get32(data + 48);
+  h.DelayMs = uint16_t(Get16(data + 52));
+  h.DelayTicks = uint16_t(Get16(data + 54));
+  if (h.DelayTicks > RecordMaxDelayTicks)
+    return *error = Format("the header gives a display delay of %lu ticks", h.DelayTicks), false;
   *out = h;
   return true;
 }

@@ -10,7 +10,9 @@
 //  32 u16 x7 local start time: year month day hour minute second millisecond
 //  46 s16 minutes the local time is ahead of UTC
 //  48 u32 millisecond clock at the start (the clock of the tick entries)
-//  52..59 zero   60 u32 CRC-32 of bytes 0..59
+//  52 u16 display delay (ms)   54 u16 display delay (ticks the window drew
+//     behind the newest snapshot); files from before the delay hold zeros
+//  56..59 zero   60 u32 CRC-32 of bytes 0..59
 // Block: u32 "ZBLK", u32 index (0, 1, ...), u32 raw size, u32 packed size,
 //   u32 CRC-32 of the packed bytes, u32 CRC-32 of the 20 bytes before it,
 //   then the packed bytes (a zlib stream).
@@ -57,7 +59,12 @@ struct RecordHeader {
   uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
   int16_t UtcOffsetMinutes = 0;
   uint32_t StartClock = 0;
+  uint16_t DelayMs = 0;
+  uint16_t DelayTicks = 0;  // what the replay goes by; the ms are for people
 };
+// More than any delay the window takes (1000 ms at 16 ms a tick); a reader
+// refuses more, so a hostile header cannot ask for a huge ring.
+constexpr uint16_t RecordMaxDelayTicks = 255;
 constexpr uint8_t RecordFlagAlternate = 0x1;
 
 void EncodeRecordHeader(const RecordHeader& h, uint8_t out[RecordHeaderSize]);

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "app/settings.h"
+#include "app/shell_state.h"
 #include "engine/timing.h"
 #include "link/command_channel.h"
+#include "link/snapshot_ring.h"
 #include "panels/layout.h"
 #include "record/recorder.h"
 
@@ -112,6 +114,12 @@ RecordHeader HeaderNow() {
   h.TimerPeriod = SpeedMode != 0 ? 16 : 32;  // the display thread may not have applied it yet
   h.Flags = StripSourceX != 1 ? RecordFlagAlternate : 0;  // 1 is the normal strip's source
   for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = VersionWords[i];
+  // The ticks record the newest snapshot; the window draws the one this many
+  // ticks older (none when the ring could not be had). Set once at start-up.
+  if (SnapshotRingBytes() != 0) {
+    h.DelayMs = uint16_t(DisplayDelayMs);
+    h.DelayTicks = uint16_t(DelayTicks(DisplayDelayMs, TimerPeriodFor(SpeedMode)));
+  }
   SYSTEMTIME t;
   GetLocalTime(&t);
   h.StartClock = timeGetTime();

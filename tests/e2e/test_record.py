@@ -3,7 +3,10 @@ session with every tick and the unit changes made during it; a replay of a
 still scenario equals the live window pixel for pixel; F9 starts and stops
 recordings of their own; a folder that cannot be written says so in the
 title while the display goes on; a recording becomes a video with one frame
-per tick at the recorded rate."""
+per tick at the recorded rate, whose zoomed frames are the replay's own; at
+/z2 with a display delay /r and F9 record, the header keeps the delay, and
+the replay shows each tick's picture that many ticks late, as the window
+did."""
 import getpass
 import glob
 import os
@@ -24,12 +27,14 @@ SETTLED = 120
 
 
 def read_recording(path):
-    """The file's header fields and its entries as tuples, read here on
-    their own so the test does not lean on the program's reader."""
+    """The file's header fields and its entries as tuples (a tick's last
+    field is its snapshot's bytes), read here on their own so the test does
+    not lean on the program's reader."""
     data = open(path, "rb").read()
     check(data[:8] == b"ZREC\r\n\x1a\n", "%s is not a recording" % path)
     check(struct.unpack("<I", data[60:64])[0] == zlib.crc32(data[:60]), "header checksum")
-    header = {"units": data[12], "speed": data[13], "period": struct.unpack("<I", data[16:20])[0]}
+    header = {"units": data[12], "speed": data[13], "period": struct.unpack("<I", data[16:20])[0],
+              "delay": struct.unpack("<HH", data[52:56])}
     entries, at, index = [], 64, 0
     while at + 24 <= len(data):
         magic, number, raw_size, packed_size, crc, head_crc = struct.unpack("<4sIIIII", data[at:at + 24])
@@ -40,13 +45,15 @@ def read_recording(path):
         check(crc == zlib.crc32(packed), "block %d contents" % index)
         raw = zlib.decompress(packed)
         check(len(raw) == raw_size, "block %d size" % index)
-        p = 0
+        p, base = 0, 0  # each block's snapshots are XORed with the one before, from zeros
         while p < len(raw):
             kind = raw[p]
             if kind == 1:
                 tick, _clock, units = struct.unpack("<IIB", raw[p + 1:p + 10])
-                entries.append(("tick", tick, units))
-                p += 10 + 32 + 192 + units * 16 * 48
+                n = 32 + 192 + units * 16 * 48
+                base ^= int.from_bytes(raw[p + 10:p + 10 + n], "little")
+                entries.append(("tick", tick, units, base.to_bytes(n, "little")))
+                p += 10 + n
             elif kind == 2:
                 entries.append(("units", raw[p + 1]))
                 p += 2
@@ -102,6 +109,17 @@ def video_facts(path):
                           "stream=nb_read_frames,r_frame_rate,width,height", "-of", "default=nw=1", path],
                          stdout=subprocess.PIPE, check=True, timeout=300).stdout.decode()
     return dict(line.split("=", 1) for line in out.split())
+
+
+def rgb24(path, frames=None):
+    """The RGB bytes of a PNG, or of a video's first frames, as ffmpeg decodes them."""
+    count = [] if frames is None else ["-frames:v", str(frames)]
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", path] + count + ["-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          stdout=subprocess.PIPE, check=True, timeout=300).stdout
+
+
+def crop(rgb, width, x, w, h):
+    return b"".join(rgb[(y * width + x) * 3:(y * width + x + w) * 3] for y in range(h))
 
 
 def render_video(src, out, *args):
@@ -163,6 +181,17 @@ def test_whole_session_of_the_demo_song_with_a_unit_change_then_a_video():
                              "--to", "%.3f" % (from_s + 2))
         check(video == {"width": "2516", "height": "1400", "r_frame_rate": "125/4", "nb_read_frames": str(expected)},
               "zoomed video %s, %d frames expected" % (video, expected))
+        # Its first frames, decoded, are the replay's own pictures at zoom 2.
+        frames = s.path("zoom2-frames")
+        os.makedirs(frames)
+        refrender("--replay", files[0], "--zoom", 2, "--png", frames, "--from", "%.3f" % from_s,
+                  "--to", "%.3f" % (from_s + 0.07))
+        pngs = sorted(os.listdir(frames))
+        check(len(pngs) == 3, "replayed frames %s" % pngs)
+        decoded, size = rgb24(s.path("zoom2.mp4"), len(pngs)), 2516 * 1400 * 3
+        for i, name in enumerate(pngs):
+            check(decoded[i * size:(i + 1) * size] == rgb24(os.path.join(frames, name)),
+                  "video frame %d differs from the replay's %s" % (i, name))
 
 
 def test_replay_of_a_still_scenario_equals_the_live_window():
@@ -264,10 +293,79 @@ def test_a_folder_that_cannot_be_written_says_so_and_the_display_goes_on():
         close(s, proc)
 
 
+def test_zoomed_and_delayed_window_records_with_r_and_f9():
+    with Session("record-zoom-delay", (2560, 1600)) as s:
+        z, delay_ticks = 2, 7  # /d200 at 32 ms a tick
+        scenario = os.path.join(SCENARIOS, "delay_step.scn")  # a still player whose tempo steps once
+        before, after = s.path("before.png"), s.path("after.png")
+        refrender("--scenario", scenario, "--zoom", z, "--frames", 3, "--out", before)
+        refrender("--scenario", scenario, "--zoom", z, "--frames", SETTLED, "--out", after)
+        width, height, panel_x, panel_w = z * 916, z * 700, z * 684, z * 232
+
+        def panel(rgb):
+            return crop(rgb, width, panel_x, panel_w, height)
+
+        before, after_image = panel(rgb24(before)), Image(after)
+        after = panel(rgb24(after))
+        check(before != after, "the scenario's step does not show in the status panel")
+        folder = private_folder(s)
+        start = s.path("start-the-scenario")
+        s.start_sim("--scenario", s.to_windows_path(scenario), "--scenario-start", s.to_windows_path(start))
+        proc = s.start_zorvane("/z2", "/d200", "/r")
+        win = s.wait_window("ZORVANE", 90)
+        wait_title(s, "ZORVANE - REC", "recording with /r at /z2 /d200")
+        files = s.wait_for(lambda: recordings(folder), 30, "a recording")
+        s.wait_for(lambda: len(ticks_of(read_recording(files[0])[1])) > 2 * delay_ticks, 60, "the first ticks")
+        open(start, "w").close()
+        _, x, y = win[:3]
+        s.wait_for(lambda: s.screenshot("live.png").diff_count(x, y, after_image, 1)[0] == 0, 60,
+                   "the window to show the step")
+        window = s.xdotool("search", "--name", "^ZORVANE").split()[0]
+
+        def f9():
+            s.xdotool("windowfocus", "--sync", window)
+            s.xdotool("key", "--window", window, "F9")
+
+        f9()
+        wait_title(s, "ZORVANE", "after F9 stopped the recording at /z2")
+        f9()
+        wait_title(s, "ZORVANE - REC", "after F9 started a second one at /z2")
+        s.wait_for(lambda: len(recordings(folder)) == 2, 30, "a second file")
+        close(s, proc)
+
+        for path in recordings(folder):
+            header, entries = read_recording(path)
+            check(header["delay"] == (200, delay_ticks), "%s: header delay %s" % (path, header["delay"]))
+            check(entries[-1][0] == "end", "%s does not end cleanly" % path)
+        ticks = [e for e in read_recording(files[0])[1] if e[0] == "tick"]
+        changes = [i for i in range(1, len(ticks)) if ticks[i][3] != ticks[i - 1][3]]
+        check(changes, "the step is not in the recording")
+        step = changes[-1]  # the tick that first holds the new tempo
+        shown = step + delay_ticks  # the first frame the window drew it in
+        frames = s.path("frames")
+        os.makedirs(frames)
+        refrender("--replay", files[0], "--zoom", z, "--png", frames, "--from", "%.4f" % ((shown - 1.5) * 0.032),
+                  "--to", "%.4f" % ((shown + 0.5) * 0.032))
+        pngs = sorted(os.listdir(frames))
+        check(pngs == ["frame-%06d.png" % (ticks[k][1] - ticks[0][1]) for k in (shown - 1, shown)],
+              "replayed frames %s around tick %d" % (pngs, shown))
+        late, first = (panel(rgb24(os.path.join(frames, p))) for p in pngs)
+        check(late == before, "the frame %d ticks after the step shows it already" % (delay_ticks - 1))
+        check(first == after, "the frame %d ticks after the step does not show it" % delay_ticks)
+        # The replay's last frame is the settled window's picture.
+        last = (ticks[-1][1] - ticks[0][1]) * 0.032
+        end_frames = s.path("end-frames")
+        os.makedirs(end_frames)
+        refrender("--replay", files[0], "--zoom", z, "--png", end_frames, "--from", "%.4f" % (last - 0.016))
+        check(rgb24(os.path.join(end_frames, os.listdir(end_frames)[0])) == bytes(after_image.rgb),
+              "the replay's last frame at zoom 2 is not the window's picture")
+
+
 if __name__ == "__main__":
     run_cases([
         test_whole_session_of_the_demo_song_with_a_unit_change_then_a_video,
         test_replay_of_a_still_scenario_equals_the_live_window,
         test_f9_stops_and_starts_recordings_of_their_own,
         test_a_folder_that_cannot_be_written_says_so_and_the_display_goes_on,
+        test_zoomed_and_delayed_window_records_with_r_and_f9,
     ])

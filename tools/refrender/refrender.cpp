@@ -48,7 +48,7 @@ const char Usage[] =
     "  timer periods). --repaint-at repaints the window before frame M, as an\n"
     "  expose does; --every N also writes FILE-<frame>.png after every N frames.\n"
     "  --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n"
-    "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--from S] [--to S]\n"
+    "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
     "  Draws a recording made by zorvane.exe (/r or F9); --replay alone says more.\n";
 
 bool ParseCount(const char* text, long low, long high, long* out) {

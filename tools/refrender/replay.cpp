@@ -21,26 +21,32 @@
 #include "engine/frame.h"
 #include "engine/timing.h"
 #include "gfx/pixel_surface.h"
+#include "gfx/zoom_surface.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
 #include "panels/layout.h"
 #include "png_writer.h"
 #include "record/record_format.h"
+#include "record/replay_delay.h"
 
 namespace {
 
 const char Usage[] =
-    "usage: refrender --replay FILE.zrec (--png DIR | --raw | --info) [--from S] [--to S]\n"
-    "  Draws every recorded tick as ZORVANE drew it. --png writes DIR/frame-NNNNNN.png\n"
+    "usage: refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
+    "  Draws every recorded tick as ZORVANE's window showed it (with the display\n"
+    "  delay it ran with). --png writes DIR/frame-NNNNNN.png\n"
     "  (NNNNNN counts ticks from the recording's first); --raw writes RGB24 frames\n"
     "  to standard output (size and rate from --info); --info describes the\n"
     "  recording. --from and --to pick the frames from S seconds on and before S\n"
-    "  seconds (from the first tick). Every frame has the size of the widest\n"
-    "  window in the recording; a narrower window is drawn at its left on black.\n";
+    "  seconds (from the first tick). --zoom Z draws every pixel as a Z x Z block,\n"
+    "  as ZORVANE's /z option (give it to --info too for the size). Every frame has\n"
+    "  the size of the widest window in the recording; a narrower window is drawn\n"
+    "  at its left on black.\n";
 
 struct ReplayOptions {
   std::string file, pngDir;
   bool raw = false, info = false;
+  int zoom = 1;
   double from = 0, to = 1e18;
 };
 
@@ -64,6 +70,12 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
     } else if (a == "--replay" || a == "--png") {
       if (!v) return *error = a + " needs a value", false;
       (a == "--replay" ? o->file : o->pngDir) = v;
+      ++i;
+    } else if (a == "--zoom") {
+      char* end = nullptr;
+      const long z = v ? std::strtol(v, &end, 10) : 0;
+      if (!v || !*v || *end || z < MinZoom || z > MaxZoom) return *error = "--zoom needs a number from 1 to 4", false;
+      o->zoom = int(z);
       ++i;
     } else if (a == "--from" || a == "--to") {
       if (!v || !ParseSeconds(v, a == "--from" ? &o->from : &o->to))
@@ -108,7 +120,9 @@ struct Replayer {
   uint32_t firstTick = 0;
   PixelSheet sheets[SheetCount];
   PixelCanvas canvas;
+  ZoomSurface zoom;
   Surface surface{};
+  ReplayDelay delay;
   std::vector<uint8_t> rgb;
   long written = 0;
   bool past = false;     // beyond --to: nothing more to draw
@@ -161,7 +175,8 @@ void OnTick(void* context, uint32_t tick, uint32_t, int, const WorkSnapshot& s) 
     r->past = true;
     return;
   }
-  Snapshot = s;
+  // The frame code draws Snapshot: make it the one the window drew then.
+  Snapshot = DelayedReplaySnapshot(&r->delay, s);
   PrimeSeenKeyOnCounts();
   DrawFrame(r->surface);
   if (at >= r->options.from) {
@@ -256,13 +271,16 @@ int RunReplay(int argc, char** argv) {
   }
   const RecordHeader& h = first.Header;
   if (survey.maxUnits < h.Units) survey.maxUnits = h.Units;
-  const int width = WindowWidthFor(survey.maxUnits);
+  const int width = o.zoom * WindowWidthFor(survey.maxUnits), height = o.zoom * WindowHeight;
 
   if (o.info) {
-    std::printf("frames %lu\nlast_tick %lu\nwidth %d\nheight %d\nrate %s\nperiod_ms %lu\nunits %d\nmax_units %d\n"
+    std::printf("frames %lu\nlast_tick %lu\nwidth %d\nheight %d\nzoom %d\nrate %s\nperiod_ms %lu\nunits %d\nmax_units %d\n"
+                "delay_ms %u\ndelay_ticks %u\n"
                 "first_tick %lu\nstart %s\nrange_frames %lu\nrange_start %s\nplayer_version %lu.%lu.%lu\nended %s\n",
-                static_cast<unsigned long>(first.Ticks), static_cast<unsigned long>(survey.lastTick), width, WindowHeight, h.TimerPeriod == 16 ? "125/2" : "125/4",
-                static_cast<unsigned long>(h.TimerPeriod), h.Units, survey.maxUnits,
+                static_cast<unsigned long>(first.Ticks), static_cast<unsigned long>(survey.lastTick), width, height,
+                o.zoom, h.TimerPeriod == 16 ? "125/2" : "125/4",
+                static_cast<unsigned long>(h.TimerPeriod), h.Units, survey.maxUnits, unsigned(h.DelayMs),
+                unsigned(h.DelayTicks),
                 static_cast<unsigned long>(survey.firstTick),
                 FirstTickTime(h, survey.anyTick ? survey.firstClock : h.StartClock).c_str(),
                 static_cast<unsigned long>(survey.inRange),
@@ -278,8 +296,15 @@ int RunReplay(int argc, char** argv) {
   r.options = o;
   r.header = h;
   r.firstTick = survey.firstTick;
-  if (!LoadPixelSheets(r.sheets)) {
+  static PixelSheet plainSheets[SheetCount];
+  if (!LoadPixelSheets(plainSheets)) {
     std::fprintf(stderr, "refrender: the built-in sheets do not decode\n");
+    return 1;
+  }
+  // Enlarged once, as ZORVANE does when it loads them at a zoom.
+  for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plainSheets[s], o.zoom, &r.sheets[s]);
+  if (!InitReplayDelay(&r.delay, h.DelayTicks)) {
+    std::fprintf(stderr, "refrender: no memory for the display delay's snapshots\n");
     return 1;
   }
 #ifdef _WIN32
@@ -289,9 +314,9 @@ int RunReplay(int argc, char** argv) {
   UseAlternateKeyboard((h.Flags & RecordFlagAlternate) != 0);
   BuildVersionText(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2], VersionText);
   ApplySpeedModeValues(h.SpeedMode);
-  InitCanvas(&r.canvas, width, WindowHeight);
+  InitCanvas(&r.canvas, width, height);
   for (int s = 0; s < SheetCount; ++s) r.canvas.sheets[s] = &r.sheets[s];
-  r.surface = PixelSurface(&r.canvas);
+  r.surface = ZoomedSurface(&r.zoom, PixelSurface(&r.canvas), o.zoom);
   SetUnits(&r, h.Units);
 
   RecordVisitor draw;
