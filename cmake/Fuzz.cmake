@@ -61,6 +61,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 $<TARGET_FILE:command_line_fuzz> -max_total_time=15 -max_len=1024 -timeout=10 -print_final_stats=1 \
 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-command-line- ${CMDLINE_CORPUS}-run")
   set_tests_properties(fuzz.command_line PROPERTIES FIXTURES_REQUIRED command_line_corpus LABELS fuzz TIMEOUT 120)
+endif()
 
 # The recording reader's fuzz target, the same way: a replay driver over
 # the seeds with any compiler, a bounded libFuzzer run with clang. Its seeds
