@@ -10,6 +10,7 @@
 #include "display_run.h"
 #include "engine/frame.h"
 #include "gfx/mirror_surface.h"
+#include "panels/layout.h"
 
 namespace {
 
@@ -21,21 +22,22 @@ void BM_DemoSongSurfaceCalls(benchmark::State& state) {
   static const bool loaded = LoadPixelSheets(sheets);
   if (!loaded) return state.SkipWithError("sheets do not decode");
   const PixelSheet* table[SheetCount] = {};
-  for (int s : {SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) table[s] = &sheets[s];
+  for (int s : {SheetUnitPanel, SheetStatusPanel, SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) table[s] = &sheets[s];
   DisplayRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
   static MirrorSurface mirror;
-  uint64_t calls[4] = {}, last[4] = {};
+  uint64_t calls[5] = {}, last[5] = {};
   for (auto _ : state) {
     RunHooks hooks;
     if (mirrored)
       hooks.frameSurface = [&](const Surface& window, int width, int height) {
         InitMirror(&mirror, width, height, table, &WindowDrawnElsewhere);
+        SetMirrorBackground(&mirror, PaintBackground);
         return MirrorSurfaceOver(&mirror, window);
       };
     if (mirrored) hooks.frameDone = [&] { FlushMirror(&mirror); };
     hooks.afterFrame = [&](long k, const PixelCanvas& c, uint64_t) {
-      const uint64_t now[4] = {c.fills, c.copies, c.pixelsSet, c.selects};
-      for (int i = 0; i < 4; ++i) {
+      const uint64_t now[5] = {c.fills, c.copies, c.pixelsSet, c.selects, c.stripes};
+      for (int i = 0; i < 5; ++i) {
         if (k >= Skipped) calls[i] += now[i] - last[i];
         last[i] = now[i];
       }
@@ -48,6 +50,8 @@ void BM_DemoSongSurfaceCalls(benchmark::State& state) {
   state.counters["copies"] = double(calls[1]) / frames;
   state.counters["pixels"] = double(calls[2]) / frames;
   state.counters["selects"] = double(calls[3]) / frames;
+  // Runs of lines the mirror passes as one call.
+  state.counters["stripes"] = double(calls[4]) / frames;
   state.SetLabel(std::string(highSpeed ? "high-speed" : "normal") + (mirrored ? ", through the mirror" : ", plain"));
 }
 BENCHMARK(BM_DemoSongSurfaceCalls)

@@ -7,7 +7,8 @@
 // the DC of a window the size of zorvane.exe /4, creates a memory DC, selects
 // two bitmaps into it and lets both go.
 //
-//   zorvane-floor.exe [/h]     /h: the high-speed period (16 ms instead of 32)
+//   zorvane-floor.exe [/h] [/zN]   /h: the high-speed period (16 ms instead of 32)
+//                                  /zN: a window the size of zorvane.exe /4 /zN
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -21,6 +22,7 @@ namespace {
 constexpr int Units = 4;
 constexpr int FloorWidth = Units * 342 + 232;
 constexpr int FloorHeight = 700;
+constexpr int Gap = 30;  // between the display's window and this one
 
 HWND Window = nullptr;
 HANDLE Mapping = nullptr;
@@ -72,6 +74,8 @@ LRESULT CALLBACK FloorProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   const bool highSpeed = std::strstr(commandLine, "/h") || std::strstr(commandLine, "/H");
   const UINT period = highSpeed ? 16 : 32;
+  int zoom = 1;
+  if (const char* z = std::strstr(commandLine, "/z")) zoom = z[2] >= '2' && z[2] <= '4' ? z[2] - '0' : 1;
 
   // The same player objects zorvane.exe reads: its layout answer and its
   // named mapping.
@@ -86,8 +90,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   if (!RegisterClassA(&wc)) return 1;
   // Below the display's default place, so neither window covers the other.
-  Window = CreateWindowExA(0, wc.lpszClassName, "ZORVANE floor", WS_POPUP, 16, 730, FloorWidth, FloorHeight,
-                           nullptr, nullptr, instance, nullptr);
+  Window = CreateWindowExA(0, wc.lpszClassName, "ZORVANE floor", WS_POPUP, 16, FloorHeight * zoom + Gap,
+                           FloorWidth * zoom, FloorHeight * zoom, nullptr, nullptr, instance, nullptr);
   if (Window == nullptr) return 1;
   ShowWindow(Window, SW_SHOWNOACTIVATE);
 

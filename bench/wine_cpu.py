@@ -1,5 +1,5 @@
 """CPU used by the running display under Wine against its floor, in both
-speed modes.
+speed modes, and at zoom 2 (/z2) in normal mode.
 
 For each mode one private Xvfb and Wine prefix run the simulated player's
 demo song, `zorvane.exe /4` and `zorvane-floor.exe` (which does only what the
@@ -44,9 +44,9 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICK
 
 
-def measure(mode_args):
+def measure(mode_args, screen=(harness.SCREEN_W, harness.SCREEN_H)):
     """Shares of one core (zorvane, floor, player) over the same interval."""
-    with Session("cpu") as s:
+    with Session("cpu", screen=screen) as s:
         s.start_sim()
         s.start_zorvane("/4", *mode_args)
         s.wait_window("ZORVANE", 90)
@@ -64,9 +64,13 @@ def measure(mode_args):
 def main():
     if not os.path.exists(os.path.join(harness.TEMPLATE, "zorvane-template-ready")):
         harness.boot_template(harness.TEMPLATE)
-    for label, args in (("normal (32 ms)", []), ("high-speed (16 ms, /h)", ["/h"])):
+    # At /4 /z2 the window is 3200 x 1400, and the floor's lies below it.
+    modes = (("normal (32 ms)", [], (harness.SCREEN_W, harness.SCREEN_H)),
+             ("high-speed (16 ms, /h)", ["/h"], (harness.SCREEN_W, harness.SCREEN_H)),
+             ("normal at zoom 2 (/z2)", ["/z2"], (3240, 2840)))
+    for label, args, screen in modes:
         for _ in range(ROUNDS):
-            z, f, p = measure(args)
+            z, f, p = measure(args, screen)
             ratio = z / f if f > 0 else float("inf")
             print("%s, demo song, 4 units: zorvane.exe %.1f %% of one core, floor %.1f %%, ratio %.1f x"
                   " (player %.1f %%)" % (label, z, f, ratio, p), flush=True)

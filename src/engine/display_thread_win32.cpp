@@ -50,6 +50,7 @@ DWORD WINAPI DisplayThreadMain(LPVOID) {
   HDC dc = GetDC(DisplayWindow);
   ResetDisplayCaches();
   InitMirror(&WindowMirror, WindowWidthFor(UnitCount.load()), WindowHeight, FrameSheetPixels(), &WindowDrawnElsewhere);
+  SetMirrorBackground(&WindowMirror, PaintBackground);
   if (dc != nullptr) ReleaseDC(DisplayWindow, dc);
 
   for (;;) {

@@ -12,6 +12,9 @@ struct GdiSurface {
   bool sheetSelected;  // copies draw only from a sheet actually selected
   HGDIOBJ firstBrush;  // the window DC's brush before the DC brush took its place
   COLORREF brushColour; // the DC brush's colour, once a fill has set it
+  HGDIOBJ brush;       // the brush the window DC holds now (ours), null before the first fill
+  COLORREF textColour, backColour;      // the window DC's, as stripes last set them
+  COLORREF firstText, firstBack;        // CLR_INVALID until stripes change them
 };
 
 // Makes the memory DC for `windowDc`; false if it cannot be made.

@@ -127,8 +127,9 @@ void LoadAllImages(HWND window) {
     const uint8_t* block = CompressedSheetBlock(sheet, &size);
     asset->bitmap = nullptr;
     if (block) LoadCompressedImage(window, asset, block, size);
-    const bool copiedByFrames = sheet == SheetAnimation || sheet == SheetLargeDigits || sheet == SheetSmallGlyphs;
-    if (asset->bitmap && copiedByFrames) KeepPixels(sheet, block, size);
+    // All five: the frames copy from three, and the two panels are the
+    // background the display's mirror knows the undrawn pixels by.
+    if (asset->bitmap) KeepPixels(sheet, block, size);
   };
   load(SheetUnitPanel, &UnitPanelImage);
   load(SheetStatusPanel, &StatusPanelImage);

@@ -7,6 +7,9 @@ namespace {
 MirrorSurface* Mirror(void* ctx) { return static_cast<MirrorSurface*>(ctx); }
 
 constexpr uint16_t Unknown = 0;
+// Set in a pixel of the mirror once the frames have drawn there; below it
+// the colour index.
+constexpr uint16_t Drawn = 0x8000, IndexBits = 0x7FFF;
 constexpr size_t LookupSlots = 4096;
 constexpr size_t ColoursMost = 3000;  // keeps the lookup table sparse
 constexpr uint32_t NoKey = 0xFFFFFFFF;
@@ -27,7 +30,9 @@ uint16_t IndexOf(MirrorSurface* m, uint32_t colour) {
 }
 
 void Pass(MirrorSurface* m, const MirrorSurface::Held& d) {
-  if (d.pixel)
+  if (d.stripes != 0)
+    m->inner.ops->FillStripes(m->inner.ctx, d.x, d.y, d.w, d.h, d.colour, d.other, d.stripes == 1 ? 1 : 0, 1);
+  else if (d.pixel)
     m->inner.ops->SetPixel(m->inner.ctx, d.x, d.y, d.colour);
   else
     m->inner.ops->FillRect(m->inner.ctx, d.x, d.y, d.w, d.h, d.colour);
@@ -39,17 +44,14 @@ void PassHeld(MirrorSurface* m) {
   m->heldCount = 0;
 }
 
-// Holds back a solid draw (the mirror shows it already), dropping the held
-// ones it covers: nothing of theirs would remain.
-void Hold(MirrorSurface* m, bool pixel, int x, int y, int w, int h, uint32_t colour) {
-  if (m->heldCount == 0) {
-    m->held[m->heldCount++] = MirrorSurface::Held{pixel, x, y, w, h, colour};
-    return;
-  }
+// Holds back a draw (the mirror shows it already). A solid one drops the
+// held ones it covers: nothing of theirs would remain. Stripes drop none, as
+// a surface may leave the steps between their lines as they are.
+void Hold(MirrorSurface* m, const MirrorSurface::Held& n) {
   int kept = 0;
   for (int i = 0; i < m->heldCount; ++i) {
     const MirrorSurface::Held& d = m->held[i];
-    const bool covered = x <= d.x && y <= d.y && d.x + d.w <= x + w && d.y + d.h <= y + h;
+    const bool covered = n.stripes == 0 && n.x <= d.x && n.y <= d.y && d.x + d.w <= n.x + n.w && d.y + d.h <= n.y + n.h;
     if (!covered) m->held[kept++] = d;
   }
   m->heldCount = kept;
@@ -58,7 +60,11 @@ void Hold(MirrorSurface* m, bool pixel, int x, int y, int w, int h, uint32_t col
     for (int i = 1; i < m->heldCount; ++i) m->held[i - 1] = m->held[i];
     --m->heldCount;
   }
-  m->held[m->heldCount++] = MirrorSurface::Held{pixel, x, y, w, h, colour};
+  m->held[m->heldCount++] = n;
+}
+
+void Hold(MirrorSurface* m, bool pixel, int x, int y, int w, int h, uint32_t colour) {
+  Hold(m, MirrorSurface::Held{pixel, x, y, w, h, colour, 0, 0});
 }
 
 // Someone else drew (or is about to draw) on the target: nothing is known.
@@ -107,7 +113,7 @@ Box ChangedSolid(MirrorSurface* m, const Box& b, uint16_t want) {
     for (int x = b.x0; x < b.x1;) {
       const uint16_t* have = &MirrorPixelAt(m, x, y);
       for (const int end = RunEnd(x, b.x1); x < end; ++x, ++have)
-        if (want == Unknown || *have != want) {
+        if (want == Unknown || (*have & IndexBits) != want) {
           if (first > x) first = x;
           last = x;
         }
@@ -126,7 +132,7 @@ Box ChangedCopy(MirrorSurface* m, const Box& b, const uint16_t* want, int stride
       const uint16_t* have = &MirrorPixelAt(m, x, y);
       const uint16_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
       for (const int end = RunEnd(x, b.x1); x < end; ++x, ++have, ++w)
-        if (*w == Unknown || *have != *w) {
+        if (*w == Unknown || (*have & IndexBits) != *w) {
           if (first > x) first = x;
           last = x;
         }
@@ -140,7 +146,7 @@ void SetKnown(MirrorSurface* m, const Box& b, uint16_t colour) {
   for (int y = b.y0; y < b.y1; ++y)
     for (int x = b.x0; x < b.x1;) {
       uint16_t* have = &MirrorPixelAt(m, x, y);
-      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = colour;
+      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = uint16_t(colour | Drawn);
     }
 }
 
@@ -149,8 +155,75 @@ void SetKnownCopy(MirrorSurface* m, const Box& b, const uint16_t* want, int stri
     for (int x = b.x0; x < b.x1;) {
       uint16_t* have = &MirrorPixelAt(m, x, y);
       const uint16_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
-      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = *w++;
+      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = uint16_t(*w++ | Drawn);
     }
+}
+
+// The one known index the pixels of `b` all show, or Unknown.
+uint16_t Uniform(MirrorSurface* m, const Box& b) {
+  uint16_t first = Unknown;
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x) {
+      const uint16_t v = MirrorPixelAt(m, x, y);
+      uint16_t shows = v & IndexBits;
+      // Never drawn by the frames: the background, whatever was forgotten.
+      if (shows == Unknown && !(v & Drawn) && !m->background.empty())
+        shows = m->background[size_t(y) * size_t(m->width) + size_t(x)];
+      if (shows == Unknown || (first != Unknown && shows != first)) return Unknown;
+      first = shows;
+    }
+  return first;
+}
+
+// Joins the fill `c` of `colour` (mirror index `want`) to the last one held
+// when it lies beside it, across the same rows (or the same columns), either
+// touching it or one line away with one known colour in that line: one call
+// then draws both, and the pixels come out the same.
+bool JoinHeld(MirrorSurface* m, const Box& c, uint16_t want, uint32_t colour) {
+  if (m->heldCount == 0) return false;
+  MirrorSurface::Held d = m->held[m->heldCount - 1];
+  if (d.pixel || d.colour != colour) return false;
+  const Box h = {d.x, d.y, d.x + d.w, d.y + d.h};
+  for (int vertical = 1; vertical >= 0; --vertical) {
+    // Along: the axis the lines follow; across: the one they step over.
+    const bool sameSpan = vertical ? (c.y0 == h.y0 && c.y1 == h.y1) : (c.x0 == h.x0 && c.x1 == h.x1);
+    if (!sameSpan) continue;
+    const int c0 = vertical ? c.x0 : c.y0, c1 = vertical ? c.x1 : c.y1;
+    const int h0 = vertical ? h.x0 : h.y0, h1 = vertical ? h.x1 : h.y1;
+    Box joined = {std::min(c.x0, h.x0), std::min(c.y0, h.y0), std::max(c.x1, h.x1), std::max(c.y1, h.y1)};
+    if (c0 == h1 || c1 == h0) {
+      if (d.stripes != 0) return false;
+    } else {
+      int gap;
+      if (c0 == h1 + 1)
+        gap = h1;
+      else if (c1 == h0 - 1)
+        gap = c1;
+      else
+        return false;
+      const Box between = vertical ? Box{gap, c.y0, gap + 1, c.y1} : Box{c.x0, gap, c.x1, gap + 1};
+      const uint16_t g = Uniform(m, between);
+      if (g == Unknown) return false;
+      if (g != want) {
+        // Stripes: lines one pixel thick, the steps between all of one colour.
+        const int kind = vertical ? 1 : 2;
+        const bool lines = c1 - c0 == 1 && (d.stripes == kind ? d.other == m->colours[g] : d.stripes == 0 && h1 - h0 == 1);
+        if (!lines || !SurfaceHasStripes(m->inner)) return false;
+        d.stripes = kind;
+        d.other = m->colours[g];
+      } else if (d.stripes != 0) {
+        return false;
+      }
+    }
+    d.x = joined.x0;
+    d.y = joined.y0;
+    d.w = joined.x1 - joined.x0;
+    d.h = joined.y1 - joined.y0;
+    --m->heldCount;
+    Hold(m, d);
+    return true;
+  }
+  return false;
 }
 
 // Selects the asked-for sheet on the inner surface if it is not there yet.
@@ -203,7 +276,7 @@ void MirrorFill(void* ctx, int x, int y, int w, int h, uint32_t colour) {
   const uint16_t want = IndexOf(m, colour);
   const Box c = ChangedSolid(m, b, want);
   if (c.Empty()) return;
-  Hold(m, false, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, colour);
+  if (!JoinHeld(m, c, want, colour)) Hold(m, false, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, colour);
   SetKnown(m, c, want);
 }
 
@@ -214,12 +287,12 @@ void MirrorPixel(void* ctx, int x, int y, uint32_t colour) {
   if (x < 0 || y < 0 || x >= m->width || y >= m->height) return;
   uint16_t& have = MirrorPixelAt(m, x, y);
   const uint16_t want = IndexOf(m, colour);
-  if (want != Unknown && have == want) return;
+  if (want != Unknown && (have & IndexBits) == want) return;
   Hold(m, true, x, y, 1, 1, colour);
-  have = want;
+  have = uint16_t(want | Drawn);
 }
 
-const SurfaceOps MirrorOps = {MirrorSelect, MirrorCopy, MirrorFill, MirrorPixel};
+const SurfaceOps MirrorOps = {MirrorSelect, MirrorCopy, MirrorFill, MirrorPixel, nullptr};
 
 }  // namespace
 
@@ -243,12 +316,27 @@ void InitMirror(MirrorSurface* m, int width, int height, const PixelSheet* const
     if (!m->sheets[s]) continue;
     for (uint32_t c : m->sheets[s]->pixels) m->sheetIndex[s].push_back(IndexOf(m, c & 0xFFFFFF));
   }
+  m->background.clear();
   m->asked = m->innerSheet = -1;
   m->innerDraws = false;
   m->heldCount = 0;
 }
 
-void ForgetMirror(MirrorSurface* m) { std::fill(m->store.begin(), m->store.end(), Unknown); }
+void ForgetMirror(MirrorSurface* m) {
+  for (uint16_t& v : m->store) v &= Drawn;
+}
+
+void SetMirrorBackground(MirrorSurface* m, void (*paint)(const Surface&)) {
+  // A colour no sheet has marks what `paint` left undrawn.
+  constexpr uint32_t Undrawn = 0xFF000000;
+  PixelCanvas canvas;
+  InitCanvas(&canvas, m->width, m->height, Undrawn);
+  for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = m->sheets[s];
+  paint(PixelSurface(&canvas));
+  m->background.resize(canvas.pixels.size());
+  for (size_t i = 0; i < canvas.pixels.size(); ++i)
+    m->background[i] = canvas.pixels[i] == Undrawn ? Unknown : IndexOf(m, canvas.pixels[i] & 0xFFFFFF);
+}
 
 void FlushMirror(MirrorSurface* m) { PassHeld(m); }
 

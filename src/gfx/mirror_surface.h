@@ -31,6 +31,10 @@ struct MirrorSurface {
   // Pixels of the sheets the copies come from; a copy from a sheet not given
   // here is passed on whole and leaves its pixels unknown.
   const PixelSheet* sheets[SheetCount] = {};
+  // What the target shows where the frames have never drawn (the painted
+  // background), as indices, row by row; empty when not known. Each pixel of
+  // `known` has its top bit set once the frames have drawn there.
+  std::vector<uint16_t> background;
   // Bumped by anything else that is about to draw on the target.
   const std::atomic<uint32_t>* drawnElsewhere = nullptr;
   uint32_t seenElsewhere = 0;
@@ -41,10 +45,15 @@ struct MirrorSurface {
   // frame or newer ones push them out: one that a later solid draw covers (a
   // history dot erased and drawn again, a level bar's tip cleared and lit
   // again) is dropped.
+  // Fills of one colour that come one after another, a line apart, with
+  // pixels of one other colour between them (a level bar's lines), are held
+  // as one: as stripes when the surface below offers them.
   struct Held {
     bool pixel;
     int x, y, w, h;
     uint32_t colour;
+    int stripes = 0;  // 0 solid, 1 vertical lines, 2 horizontal lines
+    uint32_t other = 0;  // what the steps between the lines show
   };
   static constexpr int HeldMost = 8;
   Held held[HeldMost];
@@ -62,6 +71,10 @@ void InitMirror(MirrorSurface* m, int width, int height, const PixelSheet* const
                 const std::atomic<uint32_t>* drawnElsewhere);
 // Every pixel unknown again.
 void ForgetMirror(MirrorSurface* m);
+// Tells the mirror what `paint` (the window's background) puts on the
+// target, drawn with the mirror's sheets: the pixels the frames never draw
+// show it whatever else was drawn and forgotten since.
+void SetMirrorBackground(MirrorSurface* m, void (*paint)(const Surface&));
 // The surface to draw on, passing changes on to `inner`. A new inner surface
 // (a new memory DC, say) has no sheet selected yet; sheets are selected on it
 // only when a copy from them is passed on.

@@ -51,7 +51,22 @@ void PixelSet(void* ctx, int x, int y, uint32_t colour) {
   c->pixels[size_t(y) * c->width + x] = colour & 0xFFFFFF;
 }
 
-const SurfaceOps PixelOps = {PixelSelect, PixelCopy, PixelFill, PixelSet};
+// Paints the steps between the lines too, so that a wrong `other` shows.
+void PixelStripes(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical, int width) {
+  PixelCanvas* c = Canvas(ctx);
+  ++c->stripes;
+  if (width <= 0) return;
+  long long x0 = std::max(0LL, (long long)x), y0 = std::max(0LL, (long long)y);
+  long long x1 = std::min((long long)c->width, (long long)x + w);
+  long long y1 = std::min((long long)c->height, (long long)y + h);
+  for (long long j = y0; j < y1; ++j)
+    for (long long i = x0; i < x1; ++i) {
+      const long long step = (vertical ? i - x : j - y) / width;
+      c->pixels[size_t(j * c->width + i)] = (step % 2 == 0 ? colour : other) & 0xFFFFFF;
+    }
+}
+
+const SurfaceOps PixelOps = {PixelSelect, PixelCopy, PixelFill, PixelSet, PixelStripes};
 
 inline uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
   return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;

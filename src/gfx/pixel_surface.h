@@ -17,7 +17,7 @@ struct PixelCanvas {
   const PixelSheet* sheets[SheetCount] = {};
   int selected = -1;
   // Calls made through the seam, for tests that count drawing work.
-  uint32_t selects = 0, copies = 0, fills = 0, pixelsSet = 0;
+  uint32_t selects = 0, copies = 0, fills = 0, pixelsSet = 0, stripes = 0;
 };
 
 void InitCanvas(PixelCanvas* canvas, int width, int height, uint32_t colour = 0);

@@ -25,6 +25,14 @@ struct SurfaceOps {
   // Fill the w x h rectangle whose top-left corner is (x, y).
   void (*FillRect)(void* ctx, int x, int y, int w, int h, uint32_t colour);
   void (*SetPixel)(void* ctx, int x, int y, uint32_t colour);
+  // Optional (null when not offered; the frame code never calls it): lines
+  // of `colour` `width` pixels thick, vertical (`vertical` 1) from x on or
+  // horizontal from y on, at every second step across the w x h rectangle.
+  // The steps between must already show `other`; a surface may paint them
+  // with it in the same call. The mirror passes a run of a level bar's or a
+  // meter's lines this way, as one call.
+  void (*FillStripes)(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical,
+                      int width);
 };
 
 struct Surface {
@@ -38,6 +46,11 @@ inline void SurfaceCopy(const Surface& s, int x, int y, int w, int h, int sx, in
 }
 inline void SurfaceFill(const Surface& s, int x, int y, int w, int h, uint32_t colour) {
   s.ops->FillRect(s.ctx, x, y, w, h, colour);
+}
+inline bool SurfaceHasStripes(const Surface& s) { return s.ops->FillStripes != nullptr; }
+inline void SurfaceFillStripes(const Surface& s, int x, int y, int w, int h, uint32_t colour, uint32_t other,
+                               int vertical, int width) {
+  s.ops->FillStripes(s.ctx, x, y, w, h, colour, other, vertical, width);
 }
 inline void SurfacePixel(const Surface& s, int x, int y, uint32_t colour) {
   s.ops->SetPixel(s.ctx, x, y, colour);

@@ -34,7 +34,16 @@ void ZoomPixel(void* ctx, int x, int y, uint32_t colour) {
   SurfaceFill(z->inner, Scaled(x, z->zoom), Scaled(y, z->zoom), z->zoom, z->zoom, colour);
 }
 
-const SurfaceOps ZoomOps = {ZoomSelect, ZoomCopy, ZoomFill, ZoomPixel};
+void ZoomStripes(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical, int width) {
+  const ZoomSurface* z = Zoom(ctx);
+  const int32_t f = z->zoom;
+  SurfaceFillStripes(z->inner, Scaled(x, f), Scaled(y, f), Scaled(w, f), Scaled(h, f), colour, other, vertical,
+                     Scaled(width, f));
+}
+
+const SurfaceOps ZoomOps = {ZoomSelect, ZoomCopy, ZoomFill, ZoomPixel, ZoomStripes};
+// Offers stripes only where the surface below does.
+const SurfaceOps ZoomOpsWithoutStripes = {ZoomSelect, ZoomCopy, ZoomFill, ZoomPixel, nullptr};
 
 }  // namespace
 
@@ -42,7 +51,7 @@ Surface ZoomedSurface(ZoomSurface* z, const Surface& inner, int32_t zoom) {
   if (zoom <= MinZoom || zoom > MaxZoom) return inner;
   z->inner = inner;
   z->zoom = zoom;
-  return Surface{&ZoomOps, z};
+  return Surface{SurfaceHasStripes(inner) ? &ZoomOps : &ZoomOpsWithoutStripes, z};
 }
 
 void ScalePixels(const uint32_t* src, int width, int height, int32_t zoom, uint32_t* dst) {

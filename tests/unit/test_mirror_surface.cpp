@@ -16,7 +16,7 @@ constexpr int W = 40, H = 20;
 struct Recorder {
   PixelCanvas canvas;
   Surface pixels{};
-  std::vector<std::vector<int>> calls;  // {op, args...}: 0 select, 1 copy, 2 fill, 3 pixel
+  std::vector<std::vector<int>> calls;  // {op, args...}: 0 select, 1 copy, 2 fill, 3 pixel, 4 stripes
 };
 Recorder* Rec(void* ctx) { return static_cast<Recorder*>(ctx); }
 int RecSelect(void* ctx, int sheet) {
@@ -35,7 +35,12 @@ void RecPixel(void* ctx, int x, int y, uint32_t c) {
   Rec(ctx)->calls.push_back({3, x, y, int(c)});
   SurfacePixel(Rec(ctx)->pixels, x, y, c);
 }
-const SurfaceOps RecOps = {RecSelect, RecCopy, RecFill, RecPixel};
+void RecStripes(void* ctx, int x, int y, int w, int h, uint32_t c, uint32_t other, int vertical, int width) {
+  Rec(ctx)->calls.push_back({4, x, y, w, h, int(c), int(other), vertical, width});
+  SurfaceFillStripes(Rec(ctx)->pixels, x, y, w, h, c, other, vertical, width);
+}
+const SurfaceOps RecOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes};
+const SurfaceOps RecOpsWithoutStripes = {RecSelect, RecCopy, RecFill, RecPixel, nullptr};
 
 class Mirror : public ::testing::Test {
  protected:
@@ -130,6 +135,118 @@ TEST_F(Mirror, DropsWhatChangesNothingAndTrimsTheRest) {
   }
 }
 
+// Fills of one colour, each beside the one before across the same rows (or
+// columns), go as one call: touching, or one line apart where the line
+// between shows one known colour (as stripes when the target offers them).
+// The picture stays that of every call drawn.
+TEST_F(Mirror, JoinsFillsBesideEachOther) {
+  constexpr uint32_t C = 0x808080, G = 0x111111;
+  struct Case {
+    const char* what;
+    bool stripes;  // whether the target offers them
+    // Through the mirror (or not), on the target itself, as the window's paint does.
+    void (*before)(MirrorSurface*, const Surface&, const Surface&, std::atomic<uint32_t>*);
+    void (*draw)(const Surface&);
+    Calls want;
+  } cases[] = {
+      {"level bar lines over a known colour", true,
+       [](MirrorSurface*, const Surface& t, const Surface&, std::atomic<uint32_t>*) { SurfaceFill(t, 0, 0, 7, 4, G); },
+       [](const Surface& t) {
+         for (int x = 0; x <= 6; x += 2) SurfaceFill(t, x, 0, 1, 4, C);
+       },
+       {{4, 0, 0, 7, 4, int(C), int(G), 1, 1}}},
+      {"meter lines upwards", true,
+       [](MirrorSurface*, const Surface& t, const Surface&, std::atomic<uint32_t>*) { SurfaceFill(t, 0, 0, 5, 7, G); },
+       [](const Surface& t) {
+         for (int y = 6; y >= 2; y -= 2) SurfaceFill(t, 0, y, 5, 1, C);
+       },
+       {{4, 0, 2, 5, 5, int(C), int(G), 0, 1}}},
+      {"no stripes on the target: line by line", false,
+       [](MirrorSurface*, const Surface& t, const Surface&, std::atomic<uint32_t>*) { SurfaceFill(t, 0, 0, 7, 4, G); },
+       [](const Surface& t) {
+         for (int x = 0; x <= 4; x += 2) SurfaceFill(t, x, 0, 1, 4, C);
+       },
+       {{2, 0, 0, 1, 4, int(C)}, {2, 2, 0, 1, 4, int(C)}, {2, 4, 0, 1, 4, int(C)}}},
+      {"touching", true, nullptr,
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 2, 4, C);
+         SurfaceFill(t, 2, 0, 3, 4, C);
+       },
+       {{2, 0, 0, 5, 4, int(C)}}},
+      {"the line between already of the colour", true,
+       [](MirrorSurface*, const Surface& t, const Surface&, std::atomic<uint32_t>*) { SurfaceFill(t, 1, 0, 1, 4, C); },
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 1, 4, C);
+         SurfaceFill(t, 2, 0, 1, 4, C);
+       },
+       {{2, 0, 0, 3, 4, int(C)}}},
+      {"two colours between", true,
+       [](MirrorSurface*, const Surface& t, const Surface&, std::atomic<uint32_t>*) {
+         SurfaceFill(t, 1, 0, 1, 2, G);
+         SurfaceFill(t, 1, 2, 1, 2, 0x222222);
+       },
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 1, 4, C);
+         SurfaceFill(t, 2, 0, 1, 4, C);
+       },
+       {{2, 0, 0, 1, 4, int(C)}, {2, 2, 0, 1, 4, int(C)}}},
+      {"nothing known between", true, nullptr,
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 1, 4, C);
+         SurfaceFill(t, 2, 0, 1, 4, C);
+       },
+       {{2, 0, 0, 1, 4, int(C)}, {2, 2, 0, 1, 4, int(C)}}},
+      {"another colour in the run", true,
+       [](MirrorSurface*, const Surface& t, const Surface&, std::atomic<uint32_t>*) { SurfaceFill(t, 0, 0, 5, 4, G); },
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 1, 4, C);
+         SurfaceFill(t, 2, 0, 1, 4, 0x303030);
+         SurfaceFill(t, 4, 0, 1, 4, C);
+       },
+       {{2, 0, 0, 1, 4, int(C)}, {2, 2, 0, 1, 4, 0x303030}, {2, 4, 0, 1, 4, int(C)}}},
+      {"the background stands where the frames never drew, also once forgotten", true,
+       [](MirrorSurface* m, const Surface&, const Surface& target, std::atomic<uint32_t>* elsewhere) {
+         elsewhere->fetch_add(1);
+         SurfaceFill(target, 0, 0, W, H, G);
+         SetMirrorBackground(m, [](const Surface& t) { SurfaceFill(t, 0, 0, W, H, G); });
+       },
+       [](const Surface& t) {
+         for (int x = 0; x <= 4; x += 2) SurfaceFill(t, x, 0, 1, 4, C);
+       },
+       {{4, 0, 0, 5, 4, int(C), int(G), 1, 1}}},
+      {"but not where they drew before it was forgotten", true,
+       [](MirrorSurface* m, const Surface& t, const Surface& target, std::atomic<uint32_t>* elsewhere) {
+         SurfaceFill(target, 0, 0, W, H, G);
+         SetMirrorBackground(m, [](const Surface& p) { SurfaceFill(p, 0, 0, W, H, G); });
+         SurfacePixel(t, 1, 2, 0x222222);
+         FlushMirror(m);
+         elsewhere->fetch_add(1);
+       },
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 1, 4, C);
+         SurfaceFill(t, 2, 0, 1, 4, C);
+       },
+       {{2, 0, 0, 1, 4, int(C)}, {2, 2, 0, 1, 4, int(C)}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PixelCanvas plain;
+    InitCanvas(&plain, W, H, 0x0A0B0C);
+    const Surface p = PixelSurface(&plain);
+    if (!c.stripes) {
+      s = MirrorSurfaceOver(&mirror, Surface{&RecOpsWithoutStripes, &inner});
+      SurfaceSelect(s, SheetSmallGlyphs);
+    }
+    if (c.before) {
+      c.before(&mirror, s, inner.pixels, &elsewhere);
+      c.before(&mirror, p, p, &elsewhere);
+    }
+    EXPECT_EQ(Passed([&] { c.draw(s); }), c.want) << c.what;
+    c.draw(p);
+    EXPECT_EQ(inner.canvas.pixels, plain.pixels) << c.what;
+  }
+}
+
 // Whatever someone else may have drawn is unknown: after the counter moves,
 // the same calls reach the target again, and a new inner surface gets its
 // sheet selected before the first copy that reaches it.
@@ -153,7 +270,7 @@ TEST_F(Mirror, DropsHeldDrawsThatLaterOnesCover) {
          SurfaceFill(t, 6, 0, 1, 4, 0x808080);
          SurfaceFill(t, 0, 0, 6, 4, 0x808080);
        },
-       {{2, 6, 0, 1, 4, 0x808080}, {2, 0, 0, 6, 4, 0x808080}}},
+       {{2, 0, 0, 7, 4, 0x808080}}},
       {"partly covered: both, in order",
        [](const Surface& t) {
          SurfaceFill(t, 0, 0, 4, 4, 1);

@@ -73,7 +73,11 @@ void HashedPixel(void* ctx, int x, int y, uint32_t colour) {
   HashedCanvas* c = Hashed(ctx);
   c->Around(x, y, 1, 1, [&] { SurfacePixel(c->pixels, x, y, colour); });
 }
-const SurfaceOps HashedOps = {HashedSelect, HashedCopy, HashedFill, HashedPixel};
+void HashedStripes(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical, int width) {
+  HashedCanvas* c = Hashed(ctx);
+  c->Around(x, y, w, h, [&] { SurfaceFillStripes(c->pixels, x, y, w, h, colour, other, vertical, width); });
+}
+const SurfaceOps HashedOps = {HashedSelect, HashedCopy, HashedFill, HashedPixel, HashedStripes};
 
 // What the player's work area holds at a given time.
 struct PlayerSource {
