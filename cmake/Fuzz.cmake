@@ -1,12 +1,27 @@
-# Fuzz targets for the decoder and the command-line tokenizer. With clang each
-# is a libFuzzer binary run for a bounded time as a CTest test; with any
-# compiler a replay driver runs the seeds (and any single finding) through
-# the same target.
+# Fuzz targets for the decoder, the command-line tokenizer and the recording
+# reader. With clang each is a libFuzzer binary run for a bounded time as a
+# CTest test; with any compiler a replay driver runs the seeds (and any single
+# finding) through the same target.
 set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(FUZZ_SOURCES ${FUZZ_DIR}/decoder_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/gfx/decoder.cpp
                  ${CMAKE_SOURCE_DIR}/tools/lib/bz3_encoder.cpp)
 set(FUZZ_INCLUDES ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools/lib)
 set(FUZZ_CORPUS ${CMAKE_BINARY_DIR}/fuzz-corpus)
+
+# Makes `target` a libFuzzer binary and runs it as the test `name` for a
+# bounded time over a scratch copy of `corpus` (so the run leaves the seeds
+# as they are), once the fixture that fills the corpus has run. Further
+# arguments go to libFuzzer.
+function(add_bounded_fuzz_run name target corpus fixture)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  list(JOIN ARGN " " extra)
+  add_test(NAME ${name} COMMAND sh -c
+    "rm -rf ${corpus}-run && cp -r ${corpus} ${corpus}-run && \
+$<TARGET_FILE:${target}> ${extra} -timeout=10 -print_final_stats=1 \
+-artifact_prefix=${CMAKE_BINARY_DIR}/${target}- ${corpus}-run")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS fuzz TIMEOUT 120)
+endfunction()
 
 add_executable(decoder_replay ${FUZZ_DIR}/replay_main.cpp ${FUZZ_SOURCES})
 target_include_directories(decoder_replay PRIVATE ${FUZZ_INCLUDES})
@@ -26,14 +41,7 @@ set_tests_properties(fuzz.decoder_replay PROPERTIES FIXTURES_REQUIRED fuzz_corpu
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(decoder_fuzz ${FUZZ_SOURCES})
   target_include_directories(decoder_fuzz PRIVATE ${FUZZ_INCLUDES})
-  target_compile_options(decoder_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
-  target_link_options(decoder_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  # New inputs go to a scratch copy so the run leaves the seeds as they are.
-  add_test(NAME fuzz.decoder COMMAND sh -c
-    "rm -rf ${FUZZ_CORPUS}-run && cp -r ${FUZZ_CORPUS} ${FUZZ_CORPUS}-run && \
-$<TARGET_FILE:decoder_fuzz> -max_total_time=20 -runs=5000000 -timeout=10 -print_final_stats=1 \
--artifact_prefix=${CMAKE_BINARY_DIR}/fuzz- ${FUZZ_CORPUS}-run")
-  set_tests_properties(fuzz.decoder PROPERTIES FIXTURES_REQUIRED fuzz_corpus LABELS fuzz TIMEOUT 120)
+  add_bounded_fuzz_run(fuzz.decoder decoder_fuzz ${FUZZ_CORPUS} fuzz_corpus -max_total_time=20 -runs=5000000)
 endif()
 
 # The command-line tokenizer. Its file is built here, instrumented; the rest of
@@ -53,14 +61,9 @@ set_tests_properties(fuzz.command_line_replay PROPERTIES FIXTURES_REQUIRED comma
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(command_line_fuzz ${CMDLINE_FUZZ_SOURCES})
   target_link_libraries(command_line_fuzz PRIVATE zorvane_core)
-  target_compile_options(command_line_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
-  target_link_options(command_line_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
   # Longer than a command line the program could be given, to reach the limits.
-  add_test(NAME fuzz.command_line COMMAND sh -c
-    "rm -rf ${CMDLINE_CORPUS}-run && cp -r ${CMDLINE_CORPUS} ${CMDLINE_CORPUS}-run && \
-$<TARGET_FILE:command_line_fuzz> -max_total_time=15 -max_len=1024 -timeout=10 -print_final_stats=1 \
--artifact_prefix=${CMAKE_BINARY_DIR}/fuzz-command-line- ${CMDLINE_CORPUS}-run")
-  set_tests_properties(fuzz.command_line PROPERTIES FIXTURES_REQUIRED command_line_corpus LABELS fuzz TIMEOUT 120)
+  add_bounded_fuzz_run(fuzz.command_line command_line_fuzz ${CMDLINE_CORPUS} command_line_corpus
+                       -max_total_time=15 -max_len=1024)
 endif()
 
 # The recording reader's fuzz target, the same way: a replay driver over
@@ -84,11 +87,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(record_fuzz ${RECORD_FUZZ_SOURCES})
   target_include_directories(record_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(record_fuzz PRIVATE ZLIB::ZLIB)
-  target_compile_options(record_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
-  target_link_options(record_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-  add_test(NAME fuzz.record COMMAND sh -c
-    "rm -rf ${RECORD_CORPUS}-run && cp -r ${RECORD_CORPUS} ${RECORD_CORPUS}-run && \
-$<TARGET_FILE:record_fuzz> -max_total_time=15 -runs=5000000 -timeout=10 -max_len=65536 -print_final_stats=1 \
--artifact_prefix=${CMAKE_BINARY_DIR}/record-fuzz- ${RECORD_CORPUS}-run")
-  set_tests_properties(fuzz.record PROPERTIES FIXTURES_REQUIRED record_corpus LABELS fuzz TIMEOUT 120)
+  add_bounded_fuzz_run(fuzz.record record_fuzz ${RECORD_CORPUS} record_corpus
+                       -max_total_time=15 -runs=5000000 -max_len=65536)
 endif()
