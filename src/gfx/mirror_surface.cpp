@@ -6,28 +6,37 @@ namespace {
 
 MirrorSurface* Mirror(void* ctx) { return static_cast<MirrorSurface*>(ctx); }
 
-constexpr uint16_t Unknown = 0;
-// Set in a pixel of the mirror once the frames have drawn there; below it
-// the colour index.
-constexpr uint16_t Drawn = 0x8000, IndexBits = 0x7FFF;
-constexpr size_t LookupSlots = 4096;
-constexpr size_t ColoursMost = 3000;  // keeps the lookup table sparse
+// A pixel the frames never drew; as a colour index: none known.
+constexpr uint8_t Unknown = 0;
+// A pixel the frames drew whose colour is not known; indices start above it.
+constexpr uint8_t DrawnUnknown = 1;
+constexpr size_t LookupSlots = 1024;  // four times the most colours: sparse
+constexpr size_t ColoursMost = 256;
 constexpr uint32_t NoKey = 0xFFFFFFFF;
 
 // The index of `colour`, added if new; Unknown once the table is full, so
 // that such a colour is never taken as already shown.
-uint16_t IndexOf(MirrorSurface* m, uint32_t colour) {
-  size_t slot = (colour * 2654435761u) >> 20;
+uint8_t IndexOf(MirrorSurface* m, uint32_t colour) {
+  if (colour == m->lastColour) return m->lastIndex;
+  size_t slot = (colour * 2654435761u) >> 22;
   for (;; slot = (slot + 1) % LookupSlots) {
-    if (m->lookupKeys[slot] == colour) return m->lookupIndex[slot];
+    if (m->lookupKeys[slot] == colour) break;
     if (m->lookupKeys[slot] != NoKey) continue;
     if (m->colours.size() >= ColoursMost) return Unknown;
     m->lookupKeys[slot] = colour;
-    m->lookupIndex[slot] = uint16_t(m->colours.size());
+    m->lookupIndex[slot] = uint8_t(m->colours.size());
     m->colours.push_back(colour);
-    return m->lookupIndex[slot];
+    break;
   }
+  m->lastColour = colour;
+  m->lastIndex = m->lookupIndex[slot];
+  return m->lastIndex;
 }
+
+// What a pixel of the mirror shows as a colour index, or Unknown.
+inline uint8_t Shows(uint8_t v) { return v > DrawnUnknown ? v : Unknown; }
+// What a pixel becomes once `index` (Unknown included) is drawn on it.
+inline uint8_t Drawn(uint8_t index) { return index == Unknown ? DrawnUnknown : index; }
 
 void Pass(MirrorSurface* m, const MirrorSurface::Held& d) {
   if (d.stripes != 0)
@@ -92,9 +101,9 @@ Box Clip(const MirrorSurface* m, int x, int y, int w, int h) {
   return b;
 }
 
-// The pixels of a row are stored in runs of 8 (a tile's row): the loops
+// The pixels of a row are stored in runs of 16 (a tile's row): the loops
 // below walk a box run by run.
-int RunEnd(int x, int x1) { return std::min(x1, (x | 7) + 1); }
+int RunEnd(int x, int x1) { return std::min(x1, (x | 15) + 1); }
 
 // Widens `c` by the pixels first..last of row y (none when first > last).
 void Grow(Box& c, int first, int last, int y) {
@@ -106,14 +115,14 @@ void Grow(Box& c, int first, int last, int y) {
 }
 
 // The smallest box around the pixels of `b` that do not show `want`.
-Box ChangedSolid(MirrorSurface* m, const Box& b, uint16_t want) {
+Box ChangedSolid(MirrorSurface* m, const Box& b, uint8_t want) {
   Box c = {b.x1, b.y1, b.x0, b.y0};
   for (int y = b.y0; y < b.y1; ++y) {
     int first = b.x1, last = b.x0 - 1;
     for (int x = b.x0; x < b.x1;) {
-      const uint16_t* have = &MirrorPixelAt(m, x, y);
+      const uint8_t* have = &MirrorPixelAt(m, x, y);
       for (const int end = RunEnd(x, b.x1); x < end; ++x, ++have)
-        if (want == Unknown || (*have & IndexBits) != want) {
+        if (want == Unknown || *have != want) {
           if (first > x) first = x;
           last = x;
         }
@@ -124,15 +133,15 @@ Box ChangedSolid(MirrorSurface* m, const Box& b, uint16_t want) {
 }
 
 // The same for a copy whose pixel at (x, y) is want[(y + dy) * stride + x + dx].
-Box ChangedCopy(MirrorSurface* m, const Box& b, const uint16_t* want, int stride, int dx, int dy) {
+Box ChangedCopy(MirrorSurface* m, const Box& b, const uint8_t* want, int stride, int dx, int dy) {
   Box c = {b.x1, b.y1, b.x0, b.y0};
   for (int y = b.y0; y < b.y1; ++y) {
     int first = b.x1, last = b.x0 - 1;
     for (int x = b.x0; x < b.x1;) {
-      const uint16_t* have = &MirrorPixelAt(m, x, y);
-      const uint16_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
+      const uint8_t* have = &MirrorPixelAt(m, x, y);
+      const uint8_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
       for (const int end = RunEnd(x, b.x1); x < end; ++x, ++have, ++w)
-        if (*w == Unknown || (*have & IndexBits) != *w) {
+        if (*w == Unknown || *have != *w) {
           if (first > x) first = x;
           last = x;
         }
@@ -142,33 +151,33 @@ Box ChangedCopy(MirrorSurface* m, const Box& b, const uint16_t* want, int stride
   return c;
 }
 
-void SetKnown(MirrorSurface* m, const Box& b, uint16_t colour) {
+void SetKnown(MirrorSurface* m, const Box& b, uint8_t colour) {
+  const uint8_t v = Drawn(colour);
   for (int y = b.y0; y < b.y1; ++y)
     for (int x = b.x0; x < b.x1;) {
-      uint16_t* have = &MirrorPixelAt(m, x, y);
-      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = uint16_t(colour | Drawn);
+      uint8_t* have = &MirrorPixelAt(m, x, y);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = v;
     }
 }
 
-void SetKnownCopy(MirrorSurface* m, const Box& b, const uint16_t* want, int stride, int dx, int dy) {
+void SetKnownCopy(MirrorSurface* m, const Box& b, const uint8_t* want, int stride, int dx, int dy) {
   for (int y = b.y0; y < b.y1; ++y)
     for (int x = b.x0; x < b.x1;) {
-      uint16_t* have = &MirrorPixelAt(m, x, y);
-      const uint16_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
-      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = uint16_t(*w++ | Drawn);
+      uint8_t* have = &MirrorPixelAt(m, x, y);
+      const uint8_t* w = want + size_t(y + dy) * size_t(stride) + size_t(x + dx);
+      for (const int end = RunEnd(x, b.x1); x < end; ++x) *have++ = Drawn(*w++);
     }
 }
 
 // The one known index the pixels of `b` all show, or Unknown.
-uint16_t Uniform(MirrorSurface* m, const Box& b) {
-  uint16_t first = Unknown;
+uint8_t Uniform(MirrorSurface* m, const Box& b) {
+  uint8_t first = Unknown;
   for (int y = b.y0; y < b.y1; ++y)
     for (int x = b.x0; x < b.x1; ++x) {
-      const uint16_t v = MirrorPixelAt(m, x, y);
-      uint16_t shows = v & IndexBits;
+      const uint8_t v = MirrorPixelAt(m, x, y);
+      uint8_t shows = Shows(v);
       // Never drawn by the frames: the background, whatever was forgotten.
-      if (shows == Unknown && !(v & Drawn) && !m->background.empty())
-        shows = m->background[size_t(y) * size_t(m->width) + size_t(x)];
+      if (v == Unknown && !m->background.empty()) shows = m->background[size_t(&MirrorPixelAt(m, x, y) - m->known)];
       if (shows == Unknown || (first != Unknown && shows != first)) return Unknown;
       first = shows;
     }
@@ -179,7 +188,7 @@ uint16_t Uniform(MirrorSurface* m, const Box& b) {
 // when it lies beside it, across the same rows (or the same columns), either
 // touching it or one line away with one known colour in that line: one call
 // then draws both, and the pixels come out the same.
-bool JoinHeld(MirrorSurface* m, const Box& c, uint16_t want, uint32_t colour) {
+bool JoinHeld(MirrorSurface* m, const Box& c, uint8_t want, uint32_t colour) {
   if (m->heldCount == 0) return false;
   MirrorSurface::Held d = m->held[m->heldCount - 1];
   if (d.pixel || d.colour != colour) return false;
@@ -202,7 +211,7 @@ bool JoinHeld(MirrorSurface* m, const Box& c, uint16_t want, uint32_t colour) {
       else
         return false;
       const Box between = vertical ? Box{gap, c.y0, gap + 1, c.y1} : Box{c.x0, gap, c.x1, gap + 1};
-      const uint16_t g = Uniform(m, between);
+      const uint8_t g = Uniform(m, between);
       if (g == Unknown) return false;
       if (g != want) {
         // Stripes: lines one pixel thick, the steps between all of one colour.
@@ -256,7 +265,7 @@ void MirrorCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
     return;
   }
   const int dx = sx - x, dy = sy - y;  // sheet position = target position + (dx, dy)
-  const uint16_t* index = m->sheetIndex[m->asked].data();
+  const uint8_t* index = m->sheetIndex[m->asked].data();
   const Box c = ChangedCopy(m, b, index, sheet->width, dx, dy);
   if (c.Empty()) return;
   PassHeld(m);
@@ -273,7 +282,7 @@ void MirrorFill(void* ctx, int x, int y, int w, int h, uint32_t colour) {
   colour &= 0xFFFFFF;
   const Box b = Clip(m, x, y, w, h);
   if (b.Empty()) return;
-  const uint16_t want = IndexOf(m, colour);
+  const uint8_t want = IndexOf(m, colour);
   const Box c = ChangedSolid(m, b, want);
   if (c.Empty()) return;
   if (!JoinHeld(m, c, want, colour)) Hold(m, false, c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0, colour);
@@ -285,11 +294,11 @@ void MirrorPixel(void* ctx, int x, int y, uint32_t colour) {
   Watch(m);
   colour &= 0xFFFFFF;
   if (x < 0 || y < 0 || x >= m->width || y >= m->height) return;
-  uint16_t& have = MirrorPixelAt(m, x, y);
-  const uint16_t want = IndexOf(m, colour);
-  if (want != Unknown && (have & IndexBits) == want) return;
+  uint8_t& have = MirrorPixelAt(m, x, y);
+  const uint8_t want = IndexOf(m, colour);
+  if (want != Unknown && have == want) return;
   Hold(m, true, x, y, 1, 1, colour);
-  have = uint16_t(want | Drawn);
+  have = Drawn(want);
 }
 
 const SurfaceOps MirrorOps = {MirrorSelect, MirrorCopy, MirrorFill, MirrorPixel, nullptr};
@@ -304,11 +313,12 @@ void InitMirror(MirrorSurface* m, int width, int height, const PixelSheet* const
   m->drawnElsewhere = drawnElsewhere;
   m->seenElsewhere = drawnElsewhere ? drawnElsewhere->load(std::memory_order_acquire) : 0;
   m->pagesAcross = (m->width + 63) / 64;
-  const size_t pages = size_t(m->pagesAcross) * size_t((m->height + 31) / 32);
-  m->store.assign(pages * 2048 + 2048, Unknown);
+  const size_t pages = size_t(m->pagesAcross) * size_t((m->height + 63) / 64);
+  m->store.assign(pages * 4096 + 4096, Unknown);
   const uintptr_t at = reinterpret_cast<uintptr_t>(m->store.data());
-  m->known = m->store.data() + ((4096 - at % 4096) % 4096) / 2;
-  m->colours.assign(1, 0);
+  m->known = m->store.data() + (4096 - at % 4096) % 4096;
+  m->colours.assign(2, 0);
+  m->lastColour = NoKey;
   m->lookupKeys.assign(LookupSlots, NoKey);
   m->lookupIndex.assign(LookupSlots, Unknown);
   for (int s = 0; s < SheetCount; ++s) {
@@ -323,7 +333,7 @@ void InitMirror(MirrorSurface* m, int width, int height, const PixelSheet* const
 }
 
 void ForgetMirror(MirrorSurface* m) {
-  for (uint16_t& v : m->store) v &= Drawn;
+  for (uint8_t& v : m->store) v = v == Unknown ? Unknown : DrawnUnknown;
 }
 
 void SetMirrorBackground(MirrorSurface* m, void (*paint)(const Surface&)) {
@@ -333,9 +343,12 @@ void SetMirrorBackground(MirrorSurface* m, void (*paint)(const Surface&)) {
   InitCanvas(&canvas, m->width, m->height, Undrawn);
   for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = m->sheets[s];
   paint(PixelSurface(&canvas));
-  m->background.resize(canvas.pixels.size());
-  for (size_t i = 0; i < canvas.pixels.size(); ++i)
-    m->background[i] = canvas.pixels[i] == Undrawn ? Unknown : IndexOf(m, canvas.pixels[i] & 0xFFFFFF);
+  m->background.assign(m->store.size(), Unknown);
+  for (int y = 0; y < m->height; ++y)
+    for (int x = 0; x < m->width; ++x) {
+      const uint32_t c = canvas.pixels[size_t(y) * size_t(m->width) + size_t(x)];
+      m->background[size_t(&MirrorPixelAt(m, x, y) - m->known)] = c == Undrawn ? Unknown : IndexOf(m, c & 0xFFFFFF);
+    }
 }
 
 void FlushMirror(MirrorSurface* m) { PassHeld(m); }

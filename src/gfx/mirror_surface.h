@@ -16,25 +16,27 @@
 struct MirrorSurface {
   Surface inner{};
   int width = 0, height = 0;
-  // What each pixel holds, as an index into `colours` (0: unknown). The
-  // widgets are small and spread over the whole window, and pixel rows of
-  // 32-bit colours cost more in cache and page misses than all the rest of
-  // the mirror's work: so 16-bit indices, in tiles of 8 x 4 pixels (a cache
-  // line) gathered into pages of 64 x 32 pixels (a memory page).
-  std::vector<uint16_t> store;
-  uint16_t* known = nullptr;  // the store's first page, page-aligned
+  // What each pixel holds: 0 never drawn by the frames (the background, if
+  // known), 1 drawn but unknown, else an index into `colours`. The widgets
+  // are small and spread over the whole window, and pixel rows of colours
+  // cost more in cache and page misses than all the rest of the mirror's
+  // work: so one byte a pixel, in tiles of 16 x 4 pixels (a cache line)
+  // gathered into pages of 64 x 64 pixels (a memory page).
+  std::vector<uint8_t> store;
+  uint8_t* known = nullptr;  // the store's first page, page-aligned
   int pagesAcross = 0;
-  std::vector<uint32_t> colours;      // index -> 0x00BBGGRR; entry 0 unused
+  std::vector<uint32_t> colours;      // index -> 0x00BBGGRR; entries 0 and 1 unused
   std::vector<uint32_t> lookupKeys;   // colour -> index, open addressing
-  std::vector<uint16_t> lookupIndex;
-  std::vector<uint16_t> sheetIndex[SheetCount];  // the sheets' pixels as indices
+  std::vector<uint8_t> lookupIndex;
+  uint32_t lastColour = 0xFFFFFFFF;   // the colour last looked up, and its index
+  uint8_t lastIndex = 0;
+  std::vector<uint8_t> sheetIndex[SheetCount];  // the sheets' pixels as indices
   // Pixels of the sheets the copies come from; a copy from a sheet not given
   // here is passed on whole and leaves its pixels unknown.
   const PixelSheet* sheets[SheetCount] = {};
   // What the target shows where the frames have never drawn (the painted
-  // background), as indices, row by row; empty when not known. Each pixel of
-  // `known` has its top bit set once the frames have drawn there.
-  std::vector<uint16_t> background;
+  // background), as indices laid out as `known` is; empty when not known.
+  std::vector<uint8_t> background;
   // Bumped by anything else that is about to draw on the target.
   const std::atomic<uint32_t>* drawnElsewhere = nullptr;
   uint32_t seenElsewhere = 0;
@@ -60,10 +62,10 @@ struct MirrorSurface {
   int heldCount = 0;
 };
 
-inline uint16_t& MirrorPixelAt(MirrorSurface* m, int x, int y) {
-  const size_t page = size_t(y >> 5) * size_t(m->pagesAcross) + size_t(x >> 6);
-  const size_t tile = size_t((y >> 2) & 7) * 8 + size_t((x >> 3) & 7);
-  return m->known[page * 2048 + tile * 32 + size_t(y & 3) * 8 + size_t(x & 7)];
+inline uint8_t& MirrorPixelAt(MirrorSurface* m, int x, int y) {
+  const size_t page = size_t(y >> 6) * size_t(m->pagesAcross) + size_t(x >> 6);
+  const size_t tile = size_t((y >> 2) & 15) * 4 + size_t((x >> 4) & 3);
+  return m->known[page * 4096 + tile * 64 + size_t(y & 3) * 16 + size_t(x & 15)];
 }
 
 // A mirror of a width x height target with every pixel unknown.

@@ -135,6 +135,30 @@ TEST_F(Mirror, DropsWhatChangesNothingAndTrimsTheRest) {
   }
 }
 
+// The mirror indexes a few hundred colours; past that a colour is never
+// taken as already shown, and the colours it knows stay known.
+TEST_F(Mirror, ColoursPastItsTableAreAlwaysPassedOn) {
+  // 16 x 8 of the sheet's colours are indexed already; 400 more overflow it.
+  for (uint32_t i = 0; i < 400; ++i) SurfacePixel(s, int(i % W), int(i / W) % H, 0x200000u + i);
+  const struct {
+    const char* what;
+    uint32_t colour;
+    bool passed;
+  } cases[] = {
+      {"an indexed colour drawn again", 0x200000, false},
+      {"the last colour indexed", 0x200000 + 100, false},
+      {"a colour past the table", 0x200000 + 200, true},
+      {"another past it", 0x200000 + 399, true},
+  };
+  for (const auto& c : cases) {
+    const uint32_t i = c.colour - 0x200000u;
+    const int x = int(i % W), y = int(i / W) % H;
+    EXPECT_EQ(Passed([&] { SurfacePixel(s, x, y, c.colour); }).size(), c.passed ? 1u : 0u) << c.what;
+    EXPECT_EQ(Passed([&] { SurfaceFill(s, x, y, 1, 1, c.colour); }).size(), c.passed ? 1u : 0u) << c.what;
+    EXPECT_EQ(inner.canvas.pixels[size_t(y) * W + size_t(x)], c.colour) << c.what;
+  }
+}
+
 // Fills of one colour, each beside the one before across the same rows (or
 // columns), go as one call: touching, or one line apart where the line
 // between shows one known colour (as stripes when the target offers them).
