@@ -23,6 +23,15 @@ $<TARGET_FILE:${target}> ${extra} -timeout=10 -print_final_stats=1 \
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS fuzz TIMEOUT 120)
 endfunction()
 
+# The test `seeds` fills `corpus` with `script` (a fixture of the other
+# fuzz tests); the test `replay` runs every input in it through `replay_target`.
+function(add_fuzz_seeds_and_replay seeds replay replay_target corpus fixture script)
+  add_test(NAME ${seeds} COMMAND sh -c "${script}")
+  add_test(NAME ${replay} COMMAND sh -c "$<TARGET_FILE:${replay_target}> ${corpus}/*")
+  set_tests_properties(${seeds} PROPERTIES FIXTURES_SETUP ${fixture} LABELS fuzz)
+  set_tests_properties(${replay} PROPERTIES FIXTURES_REQUIRED ${fixture} LABELS fuzz)
+endfunction()
+
 add_executable(decoder_replay ${FUZZ_DIR}/replay_main.cpp ${FUZZ_SOURCES})
 target_include_directories(decoder_replay PRIVATE ${FUZZ_INCLUDES})
 
@@ -33,10 +42,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/assets/generated/sheet_blocks.cpp)
   target_link_libraries(decoder_write_seeds PRIVATE zorvane_core)
   string(APPEND FUZZ_SEED_SCRIPT " && $<TARGET_FILE:decoder_write_seeds> ${FUZZ_CORPUS}")
 endif()
-add_test(NAME fuzz.seeds COMMAND sh -c "${FUZZ_SEED_SCRIPT}")
-add_test(NAME fuzz.decoder_replay COMMAND sh -c "$<TARGET_FILE:decoder_replay> ${FUZZ_CORPUS}/*")
-set_tests_properties(fuzz.seeds PROPERTIES FIXTURES_SETUP fuzz_corpus LABELS fuzz)
-set_tests_properties(fuzz.decoder_replay PROPERTIES FIXTURES_REQUIRED fuzz_corpus LABELS fuzz)
+add_fuzz_seeds_and_replay(fuzz.seeds fuzz.decoder_replay decoder_replay ${FUZZ_CORPUS} fuzz_corpus "${FUZZ_SEED_SCRIPT}")
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(decoder_fuzz ${FUZZ_SOURCES})
@@ -52,11 +58,8 @@ set(CMDLINE_CORPUS ${CMAKE_BINARY_DIR}/fuzz-corpus-command-line)
 add_executable(command_line_replay ${FUZZ_DIR}/replay_main.cpp ${CMDLINE_FUZZ_SOURCES})
 target_link_libraries(command_line_replay PRIVATE zorvane_core)
 
-add_test(NAME fuzz.command_line_seeds COMMAND sh -c
-  "rm -rf ${CMDLINE_CORPUS} && mkdir -p ${CMDLINE_CORPUS} && cp ${FUZZ_DIR}/command_line_seeds/* ${CMDLINE_CORPUS}/")
-add_test(NAME fuzz.command_line_replay COMMAND sh -c "$<TARGET_FILE:command_line_replay> ${CMDLINE_CORPUS}/*")
-set_tests_properties(fuzz.command_line_seeds PROPERTIES FIXTURES_SETUP command_line_corpus LABELS fuzz)
-set_tests_properties(fuzz.command_line_replay PROPERTIES FIXTURES_REQUIRED command_line_corpus LABELS fuzz)
+add_fuzz_seeds_and_replay(fuzz.command_line_seeds fuzz.command_line_replay command_line_replay ${CMDLINE_CORPUS}
+  command_line_corpus "rm -rf ${CMDLINE_CORPUS} && mkdir -p ${CMDLINE_CORPUS} && cp ${FUZZ_DIR}/command_line_seeds/* ${CMDLINE_CORPUS}/")
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(command_line_fuzz ${CMDLINE_FUZZ_SOURCES})
@@ -77,11 +80,8 @@ target_link_libraries(record_replay PRIVATE ZLIB::ZLIB)
 add_executable(record_write_seeds ${FUZZ_DIR}/record_write_seeds.cpp ${CMAKE_SOURCE_DIR}/src/record/record_format.cpp)
 target_include_directories(record_write_seeds PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(record_write_seeds PRIVATE ZLIB::ZLIB)
-add_test(NAME fuzz.record_seeds COMMAND sh -c
+add_fuzz_seeds_and_replay(fuzz.record_seeds fuzz.record_replay record_replay ${RECORD_CORPUS} record_corpus
   "rm -rf ${RECORD_CORPUS} && mkdir -p ${RECORD_CORPUS} && $<TARGET_FILE:record_write_seeds> ${RECORD_CORPUS}")
-add_test(NAME fuzz.record_replay COMMAND sh -c "$<TARGET_FILE:record_replay> ${RECORD_CORPUS}/*")
-set_tests_properties(fuzz.record_seeds PROPERTIES FIXTURES_SETUP record_corpus LABELS fuzz)
-set_tests_properties(fuzz.record_replay PROPERTIES FIXTURES_REQUIRED record_corpus LABELS fuzz)
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(record_fuzz ${RECORD_FUZZ_SOURCES})
