@@ -7,11 +7,16 @@ design makes unavoidable: the timer, the player's mutex and view, the
 per-frame DC setup, no drawing) side by side. After a settling pause the
 processor time of both processes (from /proc) is read over the same
 interval; the shares of one core and their ratio are printed. Ratios survive
-a noisy machine; absolute shares do not.
+a noisy machine; absolute shares do not. Beside them (not at zoom 2) runs
+`zorvane-floor.exe /replay`: the floor that also draws, each frame, the calls
+zorvane.exe's frames pass to the window for the demo song, through the same
+GDI surface: what the picture itself costs, without the frame code and the
+mirror that find those calls.
 
 ZORVANE_CPU_SECONDS (default 20) sets the interval, ZORVANE_CPU_ROUNDS
 (default 1) how many times each mode is measured."""
 import os
+import shutil
 import sys
 import time
 
@@ -44,36 +49,53 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICK
 
 
-def measure(mode_args, screen=(harness.SCREEN_W, harness.SCREEN_H)):
-    """Shares of one core (zorvane, floor, player) over the same interval."""
+def measure(mode_args, screen, replay):
+    """Shares of one core (zorvane, floor, replaying floor or None, player) over the same interval."""
     with Session("cpu", screen=screen) as s:
         s.start_sim()
         s.start_zorvane("/4", *mode_args)
         s.wait_window("ZORVANE", 90)
-        s.wine(os.path.join(WIN32_DIR, "zorvane-floor.exe"), *mode_args)
+        floor = os.path.join(WIN32_DIR, "zorvane-floor.exe")
+        s.wine(floor, *mode_args)
         s.wait_window("ZORVANE-FLOOR", 90)
-        names = ("zorvane.exe", "zorvane-floor.exe", "keltra-sim.exe")
-        pids = [s.wait_for(lambda n=n: linux_pid(n, s.prefix), 30, "the %s process" % n) for n in names]
+        procs = [("zorvane.exe", None), ("zorvane-floor.exe", None)]
+        if replay:
+            # Its own copy of the program, so the two floors can be told apart.
+            copy = os.path.join(s.prefix, "drive_c", "zorvane-replay.exe")
+            shutil.copyfile(floor, copy)
+            s.wine(copy, "/replay", *mode_args)
+            s.wait_window("ZORVANE-REPLAY", 120)
+            procs.append(("zorvane-replay.exe", None))
+        procs.append(("keltra-sim.exe", None))
+        pids = [s.wait_for(lambda n=n: linux_pid(n, s.prefix), 30, "the %s process" % n) for n, _ in procs]
         time.sleep(3)  # settle: start-up work is not what is measured
         before, t0 = [cpu_seconds(p) for p in pids], time.time()
         time.sleep(SECONDS)
         after, t1 = [cpu_seconds(p) for p in pids], time.time()
-        return [100 * (a - b) / (t1 - t0) for a, b in zip(after, before)]
+        shares = [100 * (a - b) / (t1 - t0) for a, b in zip(after, before)]
+        if not replay:
+            shares.insert(2, None)
+        return shares
 
 
 def main():
     if not os.path.exists(os.path.join(harness.TEMPLATE, "zorvane-template-ready")):
         harness.boot_template(harness.TEMPLATE)
-    # At /4 /z2 the window is 3200 x 1400, and the floor's lies below it.
-    modes = (("normal (32 ms)", [], (harness.SCREEN_W, harness.SCREEN_H)),
-             ("high-speed (16 ms, /h)", ["/h"], (harness.SCREEN_W, harness.SCREEN_H)),
-             ("normal at zoom 2 (/z2)", ["/z2"], (3240, 2840)))
-    for label, args, screen in modes:
+    # Three windows of 700 lines one above the other; at /4 /z2 the window is
+    # 3200 x 1400, and the floor's lies below it.
+    tall = (harness.SCREEN_W, 2200)
+    modes = (("normal (32 ms)", [], tall, True),
+             ("high-speed (16 ms, /h)", ["/h"], tall, True),
+             ("normal at zoom 2 (/z2)", ["/z2"], (3240, 2840), False))
+    for label, args, screen, replay in modes:
         for _ in range(ROUNDS):
-            z, f, p = measure(args, screen)
+            z, f, r, p = measure(args, screen, replay)
             ratio = z / f if f > 0 else float("inf")
-            print("%s, demo song, 4 units: zorvane.exe %.1f %% of one core, floor %.1f %%, ratio %.1f x"
-                  " (player %.1f %%)" % (label, z, f, ratio, p), flush=True)
+            line = "%s, demo song, 4 units: zorvane.exe %.1f %% of one core, floor %.1f %%, ratio %.1f x" % (
+                label, z, f, ratio)
+            if r is not None:
+                line += "; floor drawing the same calls %.1f %%, ratio %.1f x" % (r, r / f if f > 0 else float("inf"))
+            print(line + " (player %.1f %%)" % p, flush=True)
 
 
 if __name__ == "__main__":

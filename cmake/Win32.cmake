@@ -53,6 +53,14 @@ foreach(src IN LISTS bench_win32_srcs)
   target_link_libraries(zorvane-${name} PRIVATE zorvane_win32_core ${WIN32_LIBS})
   target_link_options(zorvane-${name} PRIVATE ${STATIC_FLAGS})
 endforeach()
+# The floor's /replay draws the demo song's window calls: it runs the frames
+# on the pixel surface as the reference renderer does, and draws with the
+# display's own GDI surface.
+target_sources(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib/display_run.cpp ${SIM_NEUTRAL}
+  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp ${CMAKE_SOURCE_DIR}/src/controls/button_sheet_host.cpp
+  ${CMAKE_SOURCE_DIR}/assets/generated/button_image_host.cpp
+  ${CMAKE_SOURCE_DIR}/src/gfx/gdi_surface_win32.cpp ${CMAKE_SOURCE_DIR}/src/gfx/images_win32.cpp)
+target_include_directories(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
 
 # The reference renderer as a Windows console program, so recordings can be
 # rendered without Linux. It draws on the pixel surface, so it takes the

@@ -10,28 +10,50 @@ GdiSurface* Gdi(void* ctx) { return static_cast<GdiSurface*>(ctx); }
 
 int GdiSelect(void* ctx, int sheet) {
   GdiSurface* g = Gdi(ctx);
-  HBITMAP bitmap = SheetBitmap(sheet);
-  if (!bitmap) {
+  const SheetPlace place = SheetPlaceOf(sheet);
+  if (!place.bitmap) {
     // A sheet that failed to load shows nothing, not the previous sheet.
     RestoreFirstBitmap(g);
     return 0;
   }
-  HGDIOBJ previous = SelectObject(g->memory, bitmap);
-  if (!previous || previous == HGDI_ERROR) {
-    // A bitmap lives in one DC at a time: while another thread holds this
-    // sheet, copy nothing rather than from the sheet selected before.
-    RestoreFirstBitmap(g);
-    return 0;
+  if (!g->sheetSelected || g->selectedBitmap != place.bitmap) {
+    HGDIOBJ previous = SelectObject(g->memory, place.bitmap);
+    if (!previous || previous == HGDI_ERROR) {
+      // A bitmap lives in one DC at a time: while another thread holds this
+      // sheet, copy nothing rather than from the sheet selected before.
+      RestoreFirstBitmap(g);
+      return 0;
+    }
+    if (!g->firstBitmap) g->firstBitmap = previous;
+    g->selectedBitmap = place.bitmap;
   }
-  if (!g->firstBitmap) g->firstBitmap = previous;
+  g->sheetX = place.x;
+  g->sheetY = place.y;
+  g->sheetWidth = place.width;
+  g->sheetHeight = place.height;
   g->sheetSelected = true;
   return 1;
 }
 
+// Copies only from within the sheet: where it shares a bitmap, the pixels
+// beyond its edge belong to another sheet.
 void GdiCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
   GdiSurface* g = Gdi(ctx);
   if (!g->sheetSelected) return;
-  BitBlt(g->window, x, y, w, h, g->memory, sx, sy, SRCCOPY);
+  if (sx < 0) {
+    x -= sx;
+    w += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    y -= sy;
+    h += sy;
+    sy = 0;
+  }
+  w = std::min(w, g->sheetWidth - sx);
+  h = std::min(h, g->sheetHeight - sy);
+  if (w <= 0 || h <= 0) return;
+  BitBlt(g->window, x, y, w, h, g->memory, g->sheetX + sx, g->sheetY + sy, SRCCOPY);
 }
 
 // Puts `brush` into the window DC, remembering the DC's own brush the first
@@ -130,6 +152,8 @@ bool OpenGdiSurface(GdiSurface* g, HDC windowDc) {
   g->window = windowDc;
   g->firstBitmap = nullptr;
   g->sheetSelected = false;
+  g->selectedBitmap = nullptr;
+  g->sheetX = g->sheetY = g->sheetWidth = g->sheetHeight = 0;
   g->firstBrush = nullptr;
   g->brushColour = CLR_INVALID;
   g->brush = nullptr;
@@ -143,6 +167,7 @@ Surface GdiSurfaceOf(GdiSurface* g) { return Surface{&GdiOps, g}; }
 void RestoreFirstBitmap(GdiSurface* g) {
   if (g->memory && g->firstBitmap) SelectObject(g->memory, g->firstBitmap);
   g->sheetSelected = false;
+  g->selectedBitmap = g->firstBitmap;
 }
 
 void CloseGdiSurface(GdiSurface* g) {

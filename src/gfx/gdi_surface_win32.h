@@ -10,6 +10,8 @@ struct GdiSurface {
   HDC memory;          // holds the selected sheet
   HGDIOBJ firstBitmap; // the memory DC's own bitmap, put back before it goes
   bool sheetSelected;  // copies draw only from a sheet actually selected
+  HGDIOBJ selectedBitmap;  // what the memory DC holds now, once a sheet is selected
+  int sheetX, sheetY, sheetWidth, sheetHeight;  // where the selected sheet lies in it
   HGDIOBJ firstBrush;  // the window DC's brush before the DC brush took its place
   COLORREF brushColour; // the DC brush's colour, once a fill has set it
   HGDIOBJ brush;       // the brush the window DC holds now (ours), null before the first fill

@@ -1,5 +1,6 @@
 #include "gfx/images_win32.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/shell_state.h"
@@ -23,6 +24,11 @@ constexpr int ButtonImageResource = 106;
 PixelSheet FramePixels[SheetCount];
 const PixelSheet* FramePixelTable[SheetCount];
 
+// The frames' sheets side by side in one bitmap, at DisplayZoom.
+constexpr int AtlasSheets[] = {SheetAnimation, SheetSmallGlyphs, SheetLargeDigits};
+HBITMAP FrameAtlas = nullptr;
+SheetPlace AtlasPlaces[SheetCount];
+
 // The same decoded rows that became the sheet's bitmap, as plain pixels.
 void KeepPixels(int sheet, const uint8_t* block, uint32_t size) {
   int error = 0;
@@ -32,32 +38,78 @@ void KeepPixels(int sheet, const uint8_t* block, uint32_t size) {
   ReleaseDecodedImage(dib);
 }
 
+// A device bitmap compatible with `dc` holding `pixels`.
+HBITMAP BitmapFromPixels(HDC dc, const PixelSheet& pixels) {
+  // 0x00BBGGRR to the DIB's blue, green, red byte order.
+  std::vector<uint32_t> bits(pixels.pixels.size());
+  for (size_t i = 0; i < bits.size(); ++i) {
+    const uint32_t c = pixels.pixels[i];
+    bits[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+  }
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = pixels.width;
+  bi.bmiHeader.biHeight = -pixels.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, pixels.width, pixels.height);
+  if (!bitmap) return nullptr;
+  if (!SetDIBits(dc, bitmap, 0, UINT(pixels.height), bits.data(), &bi, DIB_RGB_COLORS)) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  return bitmap;
+}
+
 // The sheet enlarged DisplayZoom times, as a top-down 32-bit device bitmap:
 // the zoomed surface then copies blocks from it 1:1.
 HBITMAP ZoomedBitmapFromDib(HDC dc, const uint8_t* dib, size_t size) {
   PixelSheet plain, zoomed;
   if (!PixelSheetFromDib(dib, size, &plain)) return nullptr;
   ScalePixelSheet(plain, DisplayZoom, &zoomed);
-  // 0x00BBGGRR to the DIB's blue, green, red byte order.
-  std::vector<uint32_t> bits(zoomed.pixels.size());
-  for (size_t i = 0; i < bits.size(); ++i) {
-    const uint32_t c = zoomed.pixels[i];
-    bits[i] = (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
+  return BitmapFromPixels(dc, zoomed);
+}
+
+// The first of the frames' sheets in a column of its own, the others stacked
+// beside it, each at DisplayZoom. Without it each sheet keeps its own bitmap.
+void BuildFrameAtlas(HWND window) {
+  PixelSheet zoomed[SheetCount];
+  int width = 0, height = 0, nextY = 0, column = -1;
+  for (int sheet : AtlasSheets) {
+    if (!FramePixelTable[sheet]) continue;
+    PixelSheet& z = zoomed[sheet];
+    ScalePixelSheet(*FramePixelTable[sheet], DisplayZoom, &z);
+    SheetPlace& at = AtlasPlaces[sheet];
+    if (column < 0) {
+      at = SheetPlace{nullptr, 0, 0, z.width, z.height};
+      column = z.width;
+    } else {
+      at = SheetPlace{nullptr, column, nextY, z.width, z.height};
+      nextY += z.height;
+    }
+    width = std::max(width, at.x + z.width);
+    height = std::max(height, at.y + z.height);
   }
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = zoomed.width;
-  bi.bmiHeader.biHeight = -zoomed.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, zoomed.width, zoomed.height);
-  if (!bitmap) return nullptr;
-  if (!SetDIBits(dc, bitmap, 0, UINT(zoomed.height), bits.data(), &bi, DIB_RGB_COLORS)) {
-    DeleteObject(bitmap);
-    return nullptr;
+  if (width == 0 || height == 0) return;
+  PixelSheet atlas;
+  atlas.width = width;
+  atlas.height = height;
+  atlas.pixels.assign(size_t(width) * size_t(height), 0);
+  for (int sheet : AtlasSheets) {
+    if (!FramePixelTable[sheet]) continue;
+    const PixelSheet& z = zoomed[sheet];
+    const SheetPlace& at = AtlasPlaces[sheet];
+    for (int y = 0; y < z.height; ++y)
+      std::copy_n(&z.pixels[size_t(y) * size_t(z.width)], z.width,
+                  &atlas.pixels[size_t(at.y + y) * size_t(width) + size_t(at.x)]);
   }
-  return bitmap;
+  HDC dc = GetDC(window);
+  FrameAtlas = dc ? BitmapFromPixels(dc, atlas) : nullptr;
+  if (dc) ReleaseDC(window, dc);
+  if (!FrameAtlas) return;
+  for (int sheet : AtlasSheets)
+    if (FramePixelTable[sheet]) AtlasPlaces[sheet].bitmap = FrameAtlas;
 }
 
 // A device bitmap compatible with `dc` holding the rows of a packed DIB.
@@ -140,6 +192,7 @@ void LoadAllImages(HWND window) {
   LargeDigitsImage = font.bitmap;
   load(SheetSmallGlyphs, &font);
   SmallGlyphsImage = font.bitmap;
+  BuildFrameAtlas(window);
 }
 
 const PixelSheet* const* FrameSheetPixels() { return FramePixelTable; }
@@ -154,4 +207,13 @@ HBITMAP SheetBitmap(int sheet) {
     case SheetButton: return ButtonImage;
     default: return nullptr;
   }
+}
+
+SheetPlace SheetPlaceOf(int sheet) {
+  if (sheet >= 0 && sheet < SheetCount && AtlasPlaces[sheet].bitmap) return AtlasPlaces[sheet];
+  // Not in the shared bitmap: its own, whole.
+  HBITMAP bitmap = SheetBitmap(sheet);
+  BITMAP info = {};
+  if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return SheetPlace{nullptr, 0, 0, 0, 0};
+  return SheetPlace{bitmap, 0, 0, int(info.bmWidth), int(info.bmHeight)};
 }

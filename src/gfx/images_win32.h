@@ -33,6 +33,15 @@ void LoadButtonImage();
 void LoadAllImages(HWND window);
 // The device bitmap of a sheet (SheetId), or null if it failed to load.
 HBITMAP SheetBitmap(int sheet);
+// Where the copies of a sheet come from: the frames' three sheets share one
+// device bitmap, so that a frame selects a bitmap once rather than at every
+// change of sheet (under Wine a select costs several server round trips).
+struct SheetPlace {
+  HBITMAP bitmap;   // null if the sheet could not be had
+  int x, y;         // the sheet's top-left corner in `bitmap`
+  int width, height;  // the sheet's own size, as drawn (zoomed)
+};
+SheetPlace SheetPlaceOf(int sheet);
 // The pixels of the sheets the frames copy from (animation, large digits,
 // small glyphs), decoded beside their bitmaps so that what a copy will draw
 // can be known beforehand; null for the other sheets and for one that failed

@@ -47,6 +47,28 @@ struct StatusPanelCache {
   int32_t VersionTextPending;
 };
 
+// What each line of a row's level bar and attack meter last got from the
+// frames (0: not known), so that a line already showing its colour is not
+// filled again: a level bar growing by one line then costs one line, not all
+// of them. It holds only while nothing else draws on the window: a change of
+// WindowDrawnElsewhere (a repaint, a cache reset) makes every line unknown.
+struct RowLineCache {
+  uint8_t Bar[64];
+  uint8_t Meter[32];
+};
+extern RowLineCache RowLines[64];
+// Forgets every line if something else drew on the window since the lines
+// were last checked; the frames check before they skip a line.
+void CheckRowLines();
+void ForgetRowLines();
+// False when the line already shows `code`; else records it, and the caller
+// draws the line.
+inline bool LineChanges(uint8_t& shown, uint8_t code) {
+  if (shown == code) return false;
+  shown = code;
+  return true;
+}
+
 // One cache per channel slot; all zero at program start.
 extern ChannelRowCache RowCaches[64];
 extern StatusPanelCache PanelCache;

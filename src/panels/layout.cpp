@@ -55,6 +55,7 @@ void PaintBackground(const Surface& s) {
 }
 
 void ResetDisplayCaches() {
+  ForgetRowLines();
   const int32_t channels = RowsPerUnit * UnitCount.load();
   for (int i = 0; i < channels && i < 64; ++i) {
     ChannelRowCache& c = RowCaches[i];

@@ -17,8 +17,10 @@ constexpr uint32_t KeyOnDot = 0xFFFFFF;
 constexpr uint32_t PlainDot = 0x808080;
 constexpr uint32_t ErasedDot = 0x000000;
 
-void FillMeterLine(const Surface& s, const ChannelRowCache& c, int line, uint32_t colour) {
-  SurfaceFill(s, c.MeterX, c.MeterY + 62 - 2 * line, 18, 1, colour);
+void FillMeterLine(const Surface& s, const ChannelRowCache& c, uint8_t* shown, int line, uint32_t colour) {
+  // The meter's line colours as its line cache knows them.
+  const uint8_t code = colour == LitLine ? 1 : colour == PeakLine ? 2 : 3;
+  if (LineChanges(shown[line], code)) SurfaceFill(s, c.MeterX, c.MeterY + 62 - 2 * line, 18, 1, colour);
 }
 
 }  // namespace
@@ -44,7 +46,9 @@ void StepPitchHistory(const Surface& s, int, ChannelRowCache& c, const uint8_t* 
   c.HistoryMarks[Newest] = 0;
 }
 
-void StepAttackMeter(const Surface& s, ChannelRowCache& c, const uint8_t* rec) {
+void StepAttackMeter(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec) {
+  uint8_t* shown = RowLines[channel].Meter;
+  CheckRowLines();
   const int keyOns = RecordKeyOnCount(rec);
   if (keyOns != c.SeenKeyOnCount) {
     c.SeenKeyOnCount = keyOns;
@@ -52,9 +56,9 @@ void StepAttackMeter(const Surface& s, ChannelRowCache& c, const uint8_t* rec) {
     c.MeterLevel = c.MeterPeak = h;
     c.PeakHold = PeakHoldFrames;
     c.MeterWait = 1;
-    for (int j = 0; j < h; ++j) FillMeterLine(s, c, j, LitLine);
-    FillMeterLine(s, c, h, PeakLine);
-    for (int j = h + 1; j < MeterLines; ++j) FillMeterLine(s, c, j, ClearedLine);
+    for (int j = 0; j < h; ++j) FillMeterLine(s, c, shown, j, LitLine);
+    FillMeterLine(s, c, shown, h, PeakLine);
+    for (int j = h + 1; j < MeterLines; ++j) FillMeterLine(s, c, shown, j, ClearedLine);
     return;
   }
   if (c.MeterLevel > 0) {
@@ -63,14 +67,14 @@ void StepAttackMeter(const Surface& s, ChannelRowCache& c, const uint8_t* rec) {
     } else {
       --c.MeterLevel;
       c.MeterWait = LevelDecaySteps[c.MeterLevel];
-      FillMeterLine(s, c, c.MeterLevel, ClearedLine);
+      FillMeterLine(s, c, shown, c.MeterLevel, ClearedLine);
     }
   }
   if (c.MeterPeak > 0) {
     if (c.PeakHold > 0) {
       --c.PeakHold;
     } else {
-      FillMeterLine(s, c, c.MeterPeak, ClearedLine);
+      FillMeterLine(s, c, shown, c.MeterPeak, ClearedLine);
       c.MeterPeak = 0;
     }
   }

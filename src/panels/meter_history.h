@@ -10,4 +10,4 @@
 // updates SeenKeyOnCount.
 void StepPitchHistory(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec,
                       int note, int pitch);
-void StepAttackMeter(const Surface& s, ChannelRowCache& c, const uint8_t* rec);
+void StepAttackMeter(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec);

@@ -56,10 +56,18 @@ void DrawKindGroup(const Surface& s, const ChannelRowCache& c, int kind, int mas
   DrawTinyGlyphs3(s, tag, c.MeterX + 1, c.MeterY + 85);
 }
 
-void DrawLevelBar(const Surface& s, ChannelRowCache& c, int level, bool sounding) {
+// The bar's line colours as its line cache knows them.
+constexpr uint8_t BarDark = 1, BarMid = 2, BarDim = 3;
+
+void DrawLevelBar(const Surface& s, int channel, ChannelRowCache& c, int level, bool sounding) {
   if (level == c.BarLength) return;
   const uint32_t colour = sounding ? MidGrey : DimGrey;
-  auto line = [&](int j, uint32_t col) { SurfaceFill(s, c.RowX + 73 + 2 * j, c.RowY, 1, 4, col); };
+  uint8_t* shown = RowLines[channel].Bar;
+  CheckRowLines();
+  auto line = [&](int j, uint32_t col) {
+    if (LineChanges(shown[j], col == DarkGrey ? BarDark : col == MidGrey ? BarMid : BarDim))
+      SurfaceFill(s, c.RowX + 73 + 2 * j, c.RowY, 1, 4, col);
+  };
   if (c.BarLength < level) {
     line(c.BarTip, DarkGrey);
     line(level, colour);
@@ -145,7 +153,7 @@ void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uin
 
   // 5. level bar
   const int level = RecordBarLevel(rec) / 4;
-  DrawLevelBar(s, c, level < BarLines ? level : BarLines, sounding);
+  DrawLevelBar(s, channel, c, level < BarLines ? level : BarLines, sounding);
 
   // 6-8. tone, volume, detune
   const int tone = inUse ? RecordTone(rec) : BlankNumber;
@@ -202,7 +210,7 @@ void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uin
 
   // 13, 14. history before meter: the history's key-on test needs the old count
   StepPitchHistory(s, channel, c, rec, note, pitch);
-  StepAttackMeter(s, c, rec);
+  StepAttackMeter(s, channel, c, rec);
 
   // 15. pan knob
   int frame = 0;

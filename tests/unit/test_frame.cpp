@@ -188,11 +188,14 @@ TEST_P(FrameStopTest, AStopAskedDuringARowEndsTheFrameAfterThatRow) {
   // The state the frame starts from, to run it twice: whole, then cut.
   ChannelRowCache rows[64];
   std::memcpy(rows, RowCaches, sizeof rows);
+  static RowLineCache lines[64];
+  std::memcpy(lines, RowLines, sizeof lines);
   const StatusPanelCache panel = PanelCache;
   const int32_t animation[3] = {AnimationFrame, PendingAnimationFrame, AnimationCountdown};
   const std::vector<uint32_t> pixels = canvas.pixels;
   auto restore = [&] {
     std::memcpy(RowCaches, rows, sizeof rows);
+    std::memcpy(RowLines, lines, sizeof lines);
     PanelCache = panel;
     AnimationFrame = animation[0];
     PendingAnimationFrame = animation[1];

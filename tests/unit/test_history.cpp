@@ -17,7 +17,7 @@ class HistoryTest : public DisplayTest {
   // One frame: the history step then the meter, as the row runs them.
   void Frame() {
     StepPitchHistory(surface, 0, c, Rec(0), NoteIndex(Rec(0)), PitchPosition(Rec(0)));
-    StepAttackMeter(surface, c, Rec(0));
+    StepAttackMeter(surface, 0, c, Rec(0));
     ++FrameCounter;
   }
   uint32_t Dot(int column, int row) { return At(c.RowX + 288 + 2 * column, c.RowY + 1 + row); }

@@ -17,7 +17,7 @@ class MeterTest : public DisplayTest {
     Set8(slot, FVolume, uint8_t(volume));
     Set8(slot, FKeyOn, uint8_t(Rec(slot)[FKeyOn] + 1));
   }
-  void Step() { StepAttackMeter(surface, c, Rec(slot)); }
+  void Step() { StepAttackMeter(surface, slot, c, Rec(slot)); }
   // Frames after the restart at which each line turned to the cleared colour.
   std::vector<int> ClearFrames(int frames) {
     std::vector<int> at(32, -1);

@@ -223,6 +223,27 @@ TEST_F(RowsTest, LevelBarGrowsShrinksAndMovesItsTipOnlyOnARise) {
   EXPECT_EQ(line(0), 0x303030u);
 }
 
+TEST_F(RowsTest, LevelBarFillsOnlyTheLinesThatChangeUntilSomethingElseDraws) {
+  Sound(0, 30);
+  Set16(0, FBar, 120);  // 30 lines
+  Row();
+  auto line = [&](int j) { return At(C().RowX + 73 + 2 * j, C().RowY + 3); };
+  struct Case {
+    bool drawnElsewhere;
+    int fills;  // a rise of one line: the old tip off and on again, the new tip; or all of them
+  } cases[] = {{false, 3}, {true, 34}};
+  int lines = 30;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "drawn elsewhere " << k.drawnElsewhere);
+    if (k.drawnElsewhere) Clear();  // someone else painted the window
+    ResetCounts();
+    Set16(0, FBar, uint16_t(4 * ++lines));
+    Row();
+    EXPECT_EQ(canvas.fills, unsigned(k.fills));
+    for (int j = 0; j <= lines; ++j) EXPECT_EQ(line(j), 0x808080u) << "line " << j;
+  }
+}
+
 TEST_F(RowsTest, PitchMarkerPositions) {
   struct Case {
     int pitch;  // Pitch field, note 40 in use

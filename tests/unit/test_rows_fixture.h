@@ -61,6 +61,7 @@ class DisplayTest : public ::testing::Test {
     savedStripX = StripSourceX;
     savedMarker = PitchMarkerColour;
     std::memset(RowCaches, 0, sizeof RowCaches);
+    ForgetRowLines();  // a fresh canvas: nothing drawn yet
     std::memset(&PanelCache, 0, sizeof PanelCache);
     std::memset(&Snapshot, 0, sizeof Snapshot);
     std::memset(SoundingCounts, 0, sizeof SoundingCounts);
@@ -90,6 +91,7 @@ class DisplayTest : public ::testing::Test {
   uint32_t At(int x, int y) const { return canvas.pixels[size_t(y) * canvas.width + x]; }
   void Clear() {
     std::fill(canvas.pixels.begin(), canvas.pixels.end(), Untouched);
+    NoteWindowDrawnElsewhere();  // the frames' line caches no longer hold
     ResetCounts();
   }
   void ResetCounts() { canvas.selects = canvas.copies = canvas.fills = canvas.pixelsSet = 0; }

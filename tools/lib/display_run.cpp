@@ -113,6 +113,7 @@ void Repaint(const Surface& window) {
 // Program-start values of everything a frame reads or writes.
 void StartAfresh(const DisplayRun& run) {
   std::memset(RowCaches, 0, sizeof RowCaches);
+  ForgetRowLines();
   std::memset(&PanelCache, 0, sizeof PanelCache);
   std::memset(&Snapshot, 0, sizeof Snapshot);
   std::memset(SoundingCounts, 0, sizeof SoundingCounts);
