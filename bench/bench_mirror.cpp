@@ -104,10 +104,7 @@ void BM_DemoSongMirrorWork(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoSongMirrorWork)
     ->ArgNames({"high", "cold"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
