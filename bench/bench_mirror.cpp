@@ -50,7 +50,11 @@ void ClockFill(void* c, int x, int y, int w, int h, uint32_t colour) {
   F(c)->inner.ops->FillRect(F(c)->inner.ctx, x, y, w, h, colour);
 }
 void ClockPixel(void* c, int x, int y, uint32_t colour) { F(c)->inner.ops->SetPixel(F(c)->inner.ctx, x, y, colour); }
-const SurfaceOps ClockOps = {ClockSelect, ClockCopy, ClockFill, ClockPixel, nullptr};
+Surface ClockDirect(void* c) { return SurfaceDirect(F(c)->inner); }
+int ClockShows(void* c, int x, int y, int w, int h, uint32_t* colour) {
+  return SurfaceShows(F(c)->inner, x, y, w, h, colour) ? 1 : 0;
+}
+const SurfaceOps ClockOps = {ClockSelect, ClockCopy, ClockFill, ClockPixel, nullptr, ClockDirect, ClockShows};
 
 // Microseconds a frame takes, from its first drawing call to its end.
 double FrameMicroseconds(bool highSpeed, bool mirrored, bool cold) {

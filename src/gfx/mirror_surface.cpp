@@ -301,7 +301,24 @@ void MirrorPixel(void* ctx, int x, int y, uint32_t colour) {
   have = Drawn(want);
 }
 
-const SurfaceOps MirrorOps = {MirrorSelect, MirrorCopy, MirrorFill, MirrorPixel, nullptr};
+Surface MirrorDirect(void* ctx) {
+  MirrorSurface* m = Mirror(ctx);
+  PassHeld(m);
+  return m->inner;
+}
+
+int MirrorShows(void* ctx, int x, int y, int w, int h, uint32_t* colour) {
+  MirrorSurface* m = Mirror(ctx);
+  Watch(m);
+  const Box b = Clip(m, x, y, w, h);
+  if (b.Empty() || b.x1 - b.x0 != w || b.y1 - b.y0 != h) return 0;
+  const uint8_t shown = Uniform(m, b);
+  if (shown == Unknown) return 0;
+  *colour = m->colours[shown];
+  return 1;
+}
+
+const SurfaceOps MirrorOps = {MirrorSelect, MirrorCopy, MirrorFill, MirrorPixel, nullptr, MirrorDirect, MirrorShows};
 
 }  // namespace
 

@@ -16,6 +16,8 @@ enum SheetId {
 };
 
 // Colours are 0x00BBGGRR, as the platform writes them.
+struct Surface;
+
 struct SurfaceOps {
   // Make `sheet` the source of the following copies; 0 when they will draw
   // nothing (the sheet could not be had), else 1.
@@ -33,6 +35,14 @@ struct SurfaceOps {
   // meter's lines this way, as one call.
   void (*FillStripes)(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical,
                       int width);
+  // Optional: the surface below this one, for widgets that know from caches
+  // of their own exactly which pixels they change, on pixels nothing else of
+  // the frames draws: they skip this surface's checks. Whatever was drawn here
+  // before reaches the target first.
+  Surface (*Direct)(void* ctx);
+  // Optional: 1 when every pixel of the w x h box is known to show one
+  // colour, and which; else 0.
+  int (*Shows)(void* ctx, int x, int y, int w, int h, uint32_t* colour);
 };
 
 struct Surface {
@@ -54,4 +64,8 @@ inline void SurfaceFillStripes(const Surface& s, int x, int y, int w, int h, uin
 }
 inline void SurfacePixel(const Surface& s, int x, int y, uint32_t colour) {
   s.ops->SetPixel(s.ctx, x, y, colour);
+}
+inline Surface SurfaceDirect(const Surface& s) { return s.ops->Direct ? s.ops->Direct(s.ctx) : s; }
+inline bool SurfaceShows(const Surface& s, int x, int y, int w, int h, uint32_t* colour) {
+  return s.ops->Shows != nullptr && s.ops->Shows(s.ctx, x, y, w, h, colour) != 0;
 }

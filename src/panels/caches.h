@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/surface.h"
+
 constexpr int HistoryEntries = 18;  // 17 columns plus the newest value
 
 struct ChannelRowCache {
@@ -48,26 +50,38 @@ struct StatusPanelCache {
 };
 
 // What each line of a row's level bar and attack meter last got from the
-// frames (0: not known), so that a line already showing its colour is not
-// filled again: a level bar growing by one line then costs one line, not all
-// of them. It holds only while nothing else draws on the window: a change of
+// frames (0: not known), so that only the lines that change are drawn: a
+// level bar growing by one line then costs one line, not all of them. It
+// holds only while nothing else draws on the window: a change of
 // WindowDrawnElsewhere (a repaint, a cache reset) makes every line unknown.
+// Nothing else of the frames draws on these lines, so they go straight to
+// the surface below the window's mirror.
 struct RowLineCache {
   uint8_t Bar[64];
   uint8_t Meter[32];
+  // The one colour the steps between the lines show (the painted
+  // background), once asked: 0 not yet, 1 known, 2 not one known colour.
+  uint8_t BarStepsKnown, MeterStepsKnown;
+  uint32_t BarSteps, MeterSteps;
 };
 extern RowLineCache RowLines[64];
 // Forgets every line if something else drew on the window since the lines
-// were last checked; the frames check before they skip a line.
+// were last checked; the frames check before they draw lines.
 void CheckRowLines();
 void ForgetRowLines();
-// False when the line already shows `code`; else records it, and the caller
-// draws the line.
-inline bool LineChanges(uint8_t& shown, uint8_t code) {
-  if (shown == code) return false;
-  shown = code;
-  return true;
-}
+
+// Where a widget's lines lie: line j is the w x h box at (x + j dx, y + j dy),
+// with a one-pixel step between neighbours; `colours` maps the cache's codes.
+struct LineLayout {
+  int x, y, w, h, dx, dy;
+  const uint32_t* colours;  // [code], code 1..3
+};
+// Brings the lines from what `shown` says they show to `wanted` (codes; 0
+// leaves a line as it is), drawing only the lines that change: a run of
+// lines of one colour, with the steps between them of one known colour, as
+// one striped fill where `s` offers them. `shown` becomes `wanted`.
+void DrawLines(const Surface& s, uint8_t* shown, const uint8_t* wanted, int count, const LineLayout& at,
+               uint8_t* stepsKnown, uint32_t* steps);
 
 // One cache per channel slot; all zero at program start.
 extern ChannelRowCache RowCaches[64];

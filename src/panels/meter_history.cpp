@@ -1,5 +1,7 @@
 #include "panels/meter_history.h"
 
+#include <cstring>
+
 #include "engine/frame.h"
 #include "engine/timing.h"
 #include "link/channel_record.h"
@@ -8,7 +10,7 @@ namespace {
 
 constexpr int HistoryColumns = 17;
 constexpr int Newest = HistoryEntries - 1;
-constexpr int MeterLines = 32;
+constexpr int MeterLineCount = 32;
 constexpr int PeakHoldFrames = 62;
 constexpr uint32_t LitLine = 0xC8C8C8;
 constexpr uint32_t PeakLine = 0x5A5A5A;
@@ -17,11 +19,11 @@ constexpr uint32_t KeyOnDot = 0xFFFFFF;
 constexpr uint32_t PlainDot = 0x808080;
 constexpr uint32_t ErasedDot = 0x000000;
 
-void FillMeterLine(const Surface& s, const ChannelRowCache& c, uint8_t* shown, int line, uint32_t colour) {
-  // The meter's line colours as its line cache knows them.
-  const uint8_t code = colour == LitLine ? 1 : colour == PeakLine ? 2 : 3;
-  if (LineChanges(shown[line], code)) SurfaceFill(s, c.MeterX, c.MeterY + 62 - 2 * line, 18, 1, colour);
-}
+// The meter's line colours as its line cache knows them.
+constexpr uint8_t MeterLit = 1, MeterPeak = 2, MeterCleared = 3;
+const uint32_t MeterColours[4] = {0, LitLine, PeakLine, ClearedLine};
+
+LineLayout MeterLayout(const ChannelRowCache& c) { return LineLayout{c.MeterX, c.MeterY + 62, 18, 1, 0, -2, MeterColours}; }
 
 }  // namespace
 
@@ -30,6 +32,8 @@ void StepPitchHistory(const Surface& s, int, ChannelRowCache& c, const uint8_t* 
   if (RecordKeyOnCount(rec) != c.SeenKeyOnCount) c.HistoryMarks[Newest] = 1;
   if (FrameCounter % static_cast<uint32_t>(HistoryDivider) != 0) return;
 
+  // Nothing else of the frames draws on the history's dots.
+  const Surface direct = SurfaceDirect(s);
   c.HistoryRows[Newest] = note == 96 ? -1 : 31 - pitch / 192;
   for (int k = 0; k < HistoryColumns; ++k) {
     int32_t& row = c.HistoryRows[k];
@@ -38,8 +42,9 @@ void StepPitchHistory(const Surface& s, int, ChannelRowCache& c, const uint8_t* 
     const int32_t nextMark = c.HistoryMarks[k + 1];
     if (row == nextRow && mark == nextMark) continue;
     const int x = c.RowX + 288 + 2 * k;
-    if (row >= 0) SurfacePixel(s, x, c.RowY + 1 + row, ErasedDot);
-    if (nextRow >= 0) SurfacePixel(s, x, c.RowY + 1 + nextRow, nextMark == 1 ? KeyOnDot : PlainDot);
+    // A dot drawn again on the same pixel needs no erasing first.
+    if (row >= 0 && row != nextRow) SurfacePixel(direct, x, c.RowY + 1 + row, ErasedDot);
+    if (nextRow >= 0) SurfacePixel(direct, x, c.RowY + 1 + nextRow, nextMark == 1 ? KeyOnDot : PlainDot);
     row = nextRow;
     mark = nextMark;
   }
@@ -47,35 +52,41 @@ void StepPitchHistory(const Surface& s, int, ChannelRowCache& c, const uint8_t* 
 }
 
 void StepAttackMeter(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec) {
-  uint8_t* shown = RowLines[channel].Meter;
+  RowLineCache& lines = RowLines[channel];
   CheckRowLines();
+  uint8_t wanted[MeterLineCount];
+  bool changes = false;
+  auto want = [&](int line, uint8_t code) {
+    if (!changes) std::memcpy(wanted, lines.Meter, sizeof wanted);
+    changes = true;
+    wanted[line] = code;
+  };
   const int keyOns = RecordKeyOnCount(rec);
   if (keyOns != c.SeenKeyOnCount) {
     c.SeenKeyOnCount = keyOns;
-    const int h = (RecordVolume(rec) / 4) % MeterLines;
+    const int h = (RecordVolume(rec) / 4) % MeterLineCount;
     c.MeterLevel = c.MeterPeak = h;
     c.PeakHold = PeakHoldFrames;
     c.MeterWait = 1;
-    for (int j = 0; j < h; ++j) FillMeterLine(s, c, shown, j, LitLine);
-    FillMeterLine(s, c, shown, h, PeakLine);
-    for (int j = h + 1; j < MeterLines; ++j) FillMeterLine(s, c, shown, j, ClearedLine);
-    return;
-  }
-  if (c.MeterLevel > 0) {
-    if (c.MeterWait > 0) {
-      --c.MeterWait;
-    } else {
-      --c.MeterLevel;
-      c.MeterWait = LevelDecaySteps[c.MeterLevel];
-      FillMeterLine(s, c, shown, c.MeterLevel, ClearedLine);
+    for (int j = 0; j < MeterLineCount; ++j) want(j, j < h ? MeterLit : j == h ? MeterPeak : MeterCleared);
+  } else {
+    if (c.MeterLevel > 0) {
+      if (c.MeterWait > 0) {
+        --c.MeterWait;
+      } else {
+        --c.MeterLevel;
+        c.MeterWait = LevelDecaySteps[c.MeterLevel];
+        want(c.MeterLevel, MeterCleared);
+      }
+    }
+    if (c.MeterPeak > 0) {
+      if (c.PeakHold > 0) {
+        --c.PeakHold;
+      } else {
+        want(c.MeterPeak, MeterCleared);
+        c.MeterPeak = 0;
+      }
     }
   }
-  if (c.MeterPeak > 0) {
-    if (c.PeakHold > 0) {
-      --c.PeakHold;
-    } else {
-      FillMeterLine(s, c, shown, c.MeterPeak, ClearedLine);
-      c.MeterPeak = 0;
-    }
-  }
+  if (changes) DrawLines(s, lines.Meter, wanted, MeterLineCount, MeterLayout(c), &lines.MeterStepsKnown, &lines.MeterSteps);
 }

@@ -1,5 +1,7 @@
 #include "panels/rows.h"
 
+#include <cstring>
+
 #include "gfx/glyphs.h"
 #include "link/channel_record.h"
 #include "link/work_area.h"
@@ -58,25 +60,26 @@ void DrawKindGroup(const Surface& s, const ChannelRowCache& c, int kind, int mas
 
 // The bar's line colours as its line cache knows them.
 constexpr uint8_t BarDark = 1, BarMid = 2, BarDim = 3;
+const uint32_t BarColours[4] = {0, DarkGrey, MidGrey, DimGrey};
 
 void DrawLevelBar(const Surface& s, int channel, ChannelRowCache& c, int level, bool sounding) {
   if (level == c.BarLength) return;
-  const uint32_t colour = sounding ? MidGrey : DimGrey;
-  uint8_t* shown = RowLines[channel].Bar;
+  const uint8_t colour = sounding ? BarMid : BarDim;
+  RowLineCache& lines = RowLines[channel];
   CheckRowLines();
-  auto line = [&](int j, uint32_t col) {
-    if (LineChanges(shown[j], col == DarkGrey ? BarDark : col == MidGrey ? BarMid : BarDim))
-      SurfaceFill(s, c.RowX + 73 + 2 * j, c.RowY, 1, 4, col);
-  };
+  uint8_t wanted[64];
+  std::memcpy(wanted, lines.Bar, sizeof wanted);
   if (c.BarLength < level) {
-    line(c.BarTip, DarkGrey);
-    line(level, colour);
+    wanted[c.BarTip] = BarDark;
+    wanted[level] = colour;
     c.BarTip = level;
-    for (int j = 0; j < level; ++j) line(j, colour);
+    for (int j = 0; j < level; ++j) wanted[j] = colour;
   } else {
-    for (int j = level; j < c.BarLength; ++j) line(j, DarkGrey);
+    for (int j = level; j < c.BarLength; ++j) wanted[j] = BarDark;
   }
   c.BarLength = level;
+  const LineLayout at = {c.RowX + 73, c.RowY, 1, 4, 2, 0, BarColours};
+  DrawLines(s, lines.Bar, wanted, 64, at, &lines.BarStepsKnown, &lines.BarSteps);
 }
 
 void DrawEffectGlyphs(const Surface& s, const ChannelRowCache& c, const uint8_t* rec, uint32_t flags) {

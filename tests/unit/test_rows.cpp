@@ -230,8 +230,8 @@ TEST_F(RowsTest, LevelBarFillsOnlyTheLinesThatChangeUntilSomethingElseDraws) {
   auto line = [&](int j) { return At(C().RowX + 73 + 2 * j, C().RowY + 3); };
   struct Case {
     bool drawnElsewhere;
-    int fills;  // a rise of one line: the old tip off and on again, the new tip; or all of them
-  } cases[] = {{false, 3}, {true, 34}};
+    int fills;  // a rise of one line: the new tip alone; after a draw elsewhere every lit line
+  } cases[] = {{false, 1}, {true, 33}};
   int lines = 30;
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "drawn elsewhere " << k.drawnElsewhere);
