@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "display_run.h"
-#include "engine/frame.h"
 #include "gfx/mirror_surface.h"
-#include "panels/layout.h"
 
 namespace {
 
@@ -61,8 +59,6 @@ double FrameMicroseconds(bool highSpeed, bool mirrored, bool cold) {
   static PixelSheet sheets[SheetCount];
   static const bool loaded = LoadPixelSheets(sheets);
   if (!loaded) return -1;
-  const PixelSheet* table[SheetCount] = {};
-  for (int s : {SheetUnitPanel, SheetStatusPanel, SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) table[s] = &sheets[s];
   static MirrorSurface mirror;
   // Larger than the processor's caches.
   static std::vector<uint8_t> sweep(64u << 20);
@@ -72,11 +68,7 @@ double FrameMicroseconds(bool highSpeed, bool mirrored, bool cold) {
   RunHooks hooks;
   hooks.frameSurface = [&](const Surface&, int width, int height) {
     clock.inner = null;
-    if (mirrored) {
-      InitMirror(&mirror, width, height, table, &WindowDrawnElsewhere);
-      SetMirrorBackground(&mirror, PaintBackground);
-      clock.inner = MirrorSurfaceOver(&mirror, null);
-    }
+    if (mirrored) clock.inner = StartFrameMirror(&mirror, sheets, null, width, height);
     return Surface{&ClockOps, &clock};
   };
   hooks.frameDone = [&] {

@@ -8,9 +8,7 @@
 #include <string>
 
 #include "display_run.h"
-#include "engine/frame.h"
 #include "gfx/mirror_surface.h"
-#include "panels/layout.h"
 
 namespace {
 
@@ -21,8 +19,6 @@ void BM_DemoSongSurfaceCalls(benchmark::State& state) {
   static PixelSheet sheets[SheetCount];
   static const bool loaded = LoadPixelSheets(sheets);
   if (!loaded) return state.SkipWithError("sheets do not decode");
-  const PixelSheet* table[SheetCount] = {};
-  for (int s : {SheetUnitPanel, SheetStatusPanel, SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) table[s] = &sheets[s];
   DisplayRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
   static MirrorSurface mirror;
   uint64_t calls[5] = {}, last[5] = {};
@@ -30,9 +26,7 @@ void BM_DemoSongSurfaceCalls(benchmark::State& state) {
     RunHooks hooks;
     if (mirrored)
       hooks.frameSurface = [&](const Surface& window, int width, int height) {
-        InitMirror(&mirror, width, height, table, &WindowDrawnElsewhere);
-        SetMirrorBackground(&mirror, PaintBackground);
-        return MirrorSurfaceOver(&mirror, window);
+        return StartFrameMirror(&mirror, sheets, window, width, height);
       };
     if (mirrored) hooks.frameDone = [&] { FlushMirror(&mirror); };
     hooks.afterFrame = [&](long k, const PixelCanvas& c, uint64_t) {

@@ -26,13 +26,11 @@
 #include <vector>
 
 #include "display_run.h"
-#include "engine/frame.h"
 #include "gfx/gdi_surface_win32.h"
 #include "gfx/images_win32.h"
 #include "gfx/mirror_surface.h"
 #include "link/command_channel.h"
 #include "link/work_area.h"
-#include "panels/layout.h"
 
 namespace {
 
@@ -83,16 +81,12 @@ const SurfaceOps RecordingOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStrip
 bool RecordDemoFrames(bool highSpeed) {
   static PixelSheet sheets[SheetCount];
   if (!LoadPixelSheets(sheets)) return false;
-  const PixelSheet* table[SheetCount] = {};
-  for (int s : {SheetUnitPanel, SheetStatusPanel, SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) table[s] = &sheets[s];
   static MirrorSurface mirror;
   Frames.assign(1, {});
   Recording = &Frames.back();
   RunHooks hooks;
   hooks.frameSurface = [&](const Surface&, int width, int height) {
-    InitMirror(&mirror, width, height, table, &WindowDrawnElsewhere);
-    SetMirrorBackground(&mirror, PaintBackground);
-    return MirrorSurfaceOver(&mirror, Surface{&RecordingOps, nullptr});
+    return StartFrameMirror(&mirror, sheets, Surface{&RecordingOps, nullptr}, width, height);
   };
   hooks.frameDone = [&] { FlushMirror(&mirror); };
   hooks.afterFrame = [&](long k, const PixelCanvas&, uint64_t) {

@@ -12,9 +12,7 @@
 
 #include "controls/buttons.h"
 #include "display_run.h"
-#include "engine/frame.h"
 #include "gfx/mirror_surface.h"
-#include "panels/layout.h"
 
 namespace {
 
@@ -62,17 +60,10 @@ TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
   bool hashHonest = true;
   RunHooks hooks;
   static MirrorSurface mirror;
-  // As the program has them: the pixels of the five decoded sheets, and the
-  // background they paint.
-  const PixelSheet* sheetTable[SheetCount] = {};
-  for (int i : {SheetUnitPanel, SheetStatusPanel, SheetAnimation, SheetLargeDigits, SheetSmallGlyphs})
-    sheetTable[i] = &sheets[i];
   if (GetParam().mirrored) {
+    // Each start of the display thread begins with a mirror that knows nothing.
     hooks.frameSurface = [&](const Surface& window, int width, int height) {
-      // Each start of the display thread begins with a mirror that knows nothing.
-      InitMirror(&mirror, width, height, sheetTable, &WindowDrawnElsewhere);
-      SetMirrorBackground(&mirror, PaintBackground);
-      return MirrorSurfaceOver(&mirror, window);
+      return StartFrameMirror(&mirror, sheets, window, width, height);
     };
     hooks.frameDone = [&] { FlushMirror(&mirror); };
   }

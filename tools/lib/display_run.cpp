@@ -130,6 +130,15 @@ void StartAfresh(const DisplayRun& run) {
 
 }  // namespace
 
+Surface StartFrameMirror(MirrorSurface* mirror, const PixelSheet sheets[SheetCount], const Surface& below, int width,
+                         int height) {
+  const PixelSheet* table[SheetCount] = {};
+  for (int s : {SheetUnitPanel, SheetStatusPanel, SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) table[s] = &sheets[s];
+  InitMirror(mirror, width, height, table, &WindowDrawnElsewhere);
+  SetMirrorBackground(mirror, PaintBackground);
+  return MirrorSurfaceOver(mirror, below);
+}
+
 std::vector<DisplayRun> FixtureRuns(const std::string& sourceDir) {
   const std::string scenarios = sourceDir + "/tests/e2e/scenarios/";
   // The demo song on 4 units with a repaint, then 3 units, then 4 again.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/mirror_surface.h"
 #include "gfx/pixel_surface.h"
 
 // A stretch of frames at one unit count; each stretch after the first begins
@@ -45,6 +46,12 @@ struct RunHooks {
   // After every frame, with the frame's index over the whole run.
   std::function<void(long frame, const PixelCanvas& canvas, uint64_t hash)> afterFrame;
 };
+
+// The mirror as the display thread starts it, over `below`: knowing nothing
+// of a width x height window but the five sheets' pixels and the background
+// they paint. For RunHooks::frameSurface; FlushMirror ends each frame.
+Surface StartFrameMirror(MirrorSurface* mirror, const PixelSheet sheets[SheetCount], const Surface& below, int width,
+                         int height);
 
 // Runs `run` from a clean program state with `sheets` as the sprite sheets;
 // false with a reason if the scenario cannot be read.
