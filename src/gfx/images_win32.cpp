@@ -29,15 +29,6 @@ constexpr int AtlasSheets[] = {SheetAnimation, SheetSmallGlyphs, SheetLargeDigit
 HBITMAP FrameAtlas = nullptr;
 SheetPlace AtlasPlaces[SheetCount];
 
-// The same decoded rows that became the sheet's bitmap, as plain pixels.
-void KeepPixels(int sheet, const uint8_t* block, uint32_t size) {
-  int error = 0;
-  uint32_t decodedSize = 0;
-  uint8_t* dib = DecodeCompressedImage(block, size, &error, &decodedSize);
-  if (dib && PixelSheetFromDib(dib, decodedSize, &FramePixels[sheet])) FramePixelTable[sheet] = &FramePixels[sheet];
-  ReleaseDecodedImage(dib);
-}
-
 // A device bitmap compatible with `dc` holding `pixels`.
 HBITMAP BitmapFromPixels(HDC dc, const PixelSheet& pixels) {
   // 0x00BBGGRR to the DIB's blue, green, red byte order.
@@ -128,9 +119,9 @@ HBITMAP BitmapFromDib(HDC dc, const uint8_t* dib, size_t size, const DibInfo& in
   return bitmap;
 }
 
-}  // namespace
-
-int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength) {
+// LoadCompressedImage; with `keep`, the same decoded rows also go there as
+// plain pixels (left empty if they cannot be read so).
+int LoadSheetImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength, PixelSheet* keep) {
   int error = 0;
   uint32_t size = 0;
   uint8_t* dib = DecodeCompressedImage(block, blockLength, &error, &size);
@@ -152,8 +143,15 @@ int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, u
   asset->height = info.height;
   asset->bitmap = bitmap;
   asset->header = nullptr;  // released below; never kept past loading
+  if (keep && !PixelSheetFromDib(dib, size, keep)) *keep = PixelSheet{};
   ReleaseDecodedImage(dib);
   return 1;
+}
+
+}  // namespace
+
+int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength) {
+  return LoadSheetImage(window, asset, block, blockLength, nullptr);
 }
 
 HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module) {
@@ -178,10 +176,11 @@ void LoadAllImages(HWND window) {
     uint32_t size = 0;
     const uint8_t* block = CompressedSheetBlock(sheet, &size);
     asset->bitmap = nullptr;
-    if (block) LoadCompressedImage(window, asset, block, size);
-    // All five: the frames copy from three, and the two panels are the
-    // background the display's mirror knows the undrawn pixels by.
-    if (asset->bitmap) KeepPixels(sheet, block, size);
+    // The pixels of all five too: the frames copy from three, and the two
+    // panels are the background the display's mirror knows the undrawn
+    // pixels by.
+    if (block && LoadSheetImage(window, asset, block, size, &FramePixels[sheet]) && !FramePixels[sheet].pixels.empty())
+      FramePixelTable[sheet] = &FramePixels[sheet];
   };
   load(SheetUnitPanel, &UnitPanelImage);
   load(SheetStatusPanel, &StatusPanelImage);
