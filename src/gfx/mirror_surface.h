@@ -44,12 +44,11 @@ struct MirrorSurface {
   int innerSheet = -1;    // the sheet last selected on the inner surface
   bool innerDraws = false;  // whether the inner surface's copies draw from it
   // The last few fills and pixels, held back until a copy, the end of the
-  // frame or newer ones push them out: one that a later solid draw covers (a
-  // history dot erased and drawn again, a level bar's tip cleared and lit
-  // again) is dropped.
+  // frame, a draw below the mirror (Direct) or newer ones push them out: one
+  // that a later solid draw covers is dropped.
   // Fills of one colour that come one after another, a line apart, with
-  // pixels of one other colour between them (a level bar's lines), are held
-  // as one: as stripes when the surface below offers them.
+  // pixels of one other colour between them, are held as one: as stripes
+  // when the surface below offers them.
   struct Held {
     bool pixel;
     int x, y, w, h;
@@ -79,7 +78,8 @@ void ForgetMirror(MirrorSurface* m);
 void SetMirrorBackground(MirrorSurface* m, void (*paint)(const Surface&));
 // The surface to draw on, passing changes on to `inner`. A new inner surface
 // (a new memory DC, say) has no sheet selected yet; sheets are selected on it
-// only when a copy from them is passed on.
+// only when a copy from them is passed on. Its Direct is `inner`, once what
+// it holds back has gone there; its Shows answers from what it knows.
 Surface MirrorSurfaceOver(MirrorSurface* m, const Surface& inner);
 // Passes on the drawing still held back; call it before the inner surface
 // goes (at the end of every frame).

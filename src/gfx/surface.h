@@ -27,12 +27,12 @@ struct SurfaceOps {
   // Fill the w x h rectangle whose top-left corner is (x, y).
   void (*FillRect)(void* ctx, int x, int y, int w, int h, uint32_t colour);
   void (*SetPixel)(void* ctx, int x, int y, uint32_t colour);
-  // Optional (null when not offered; the frame code never calls it): lines
-  // of `colour` `width` pixels thick, vertical (`vertical` 1) from x on or
-  // horizontal from y on, at every second step across the w x h rectangle.
-  // The steps between must already show `other`; a surface may paint them
-  // with it in the same call. The mirror passes a run of a level bar's or a
-  // meter's lines this way, as one call.
+  // Optional (null when not offered): lines of `colour` `width` pixels
+  // thick, vertical (`vertical` 1) from x on or horizontal from y on, at
+  // every second step across the w x h rectangle. The steps between must
+  // already show `other`; a surface may paint them with it in the same call.
+  // A run of a level bar's or a meter's lines goes this way, as one call, on
+  // the surface below the mirror; the mirror joins other such fills so too.
   void (*FillStripes)(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical,
                       int width);
   // Optional: the surface below this one, for widgets that know from caches
