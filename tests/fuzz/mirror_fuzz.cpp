@@ -113,6 +113,18 @@ void Repaint(PixelCanvas* plain, GdiLike* below) {
   std::abort();
 }
 
+// Set MIRROR_FUZZ_TRACE to see what a finding draws.
+const bool Trace = std::getenv("MIRROR_FUZZ_TRACE") != nullptr;
+
+void FirstDifference(const PixelCanvas& a, const PixelCanvas& b) {
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    if (a.pixels[i] != b.pixels[i]) {
+      std::fprintf(stderr, "first difference at %d, %d: %06x straight, %06x below\n", int(i % size_t(a.width)),
+                   int(i / size_t(a.width)), unsigned(a.pixels[i]), unsigned(b.pixels[i]));
+      return;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -126,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The sheet: 16 x 17 pixels of `colours` distinct colours, so that with
   // 254 of them the mirror's table is full before the first draw.
   const int colours = in.Range(1, 260);
+  if (Trace) std::fprintf(stderr, "canvas %dx%d, mirror's columns below %d, %d sheet colours\n", width, height, split, colours);
   PixelSheet sheet;
   sheet.width = 16, sheet.height = 17;
   for (int i = 0; i < 16 * 17; ++i) sheet.pixels.push_back(0x010000u * uint32_t(1 + (i * 7) % colours));
@@ -164,11 +177,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   below.sheetSelected = false;
   Surface s = MirrorSurfaceOver(&mirror, Surface{&GdiLikeOps, &below});
+  // The frames select a sheet before their first copy.
+  SurfaceSelect(straight, SheetSmallGlyphs);
+  SurfaceSelect(s, SheetSmallGlyphs);
   uint32_t given = 0;  // draws made through the mirror and below it
   below.calls = 0;
 
   auto equal = [&](long step) {
-    if (plain.pixels != below.canvas.pixels) Fail("the canvases differ", step);
+    if (plain.pixels != below.canvas.pixels) {
+      FirstDifference(plain, below.canvas);
+      Fail("the canvases differ", step);
+    }
     if (below.calls > given) Fail("more calls passed on than made", step);
   };
 
@@ -180,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int x = in.Range(-2, split), y = in.Range(-2, height), w = in.Range(0, 20), h = in.Range(0, 20);
     w = std::min(w, split - x);
     const uint32_t colour = palette[in.Next() % 8];
+    if (Trace) std::fprintf(stderr, "step %ld: op %d box %d,%d %dx%d colour %06x\n", step, op, x, y, w, h, unsigned(colour));
     switch (op) {
       case 0: {  // select: the foreseen sheet, one only the target has, one nobody has
         static const int pick[4] = {SheetSmallGlyphs, SheetSmallGlyphs, SheetAnimation, SheetLargeDigits};
@@ -218,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 6:  // pixel
+        if (x >= split) break;
         SurfacePixel(straight, x, y, colour);
         SurfacePixel(s, x, y, colour);
         ++given;
