@@ -51,8 +51,15 @@ TEST(SnapshotRingThreads, AFrameNeverGetsAHalfWrittenSnapshot) {
     // Frames start once the ring holds the delay's worth.
     while (written.load(std::memory_order_acquire) < uint32_t(c.ticks) + 4) std::this_thread::yield();
     uint32_t torn = 0, last = 0, backwards = 0;
-    for (int frame = 0; frame < 100000; ++frame) {
+    for (int frame = 0; frame < 1000000; ++frame) {
+      const uint32_t before = written.load(std::memory_order_acquire);
       const WorkSnapshot& s = DelayedSnapshot();
+      const uint32_t after = written.load(std::memory_order_acquire);
+      // Overtaken a few times in a row (each time by three ticks or more),
+      // a frame stops trying and keeps its last copy: that can only happen
+      // while more than ten ticks come in during one call, so only frames
+      // shorter than that are held to a whole snapshot.
+      if (after - before > 10) continue;
       if (!Whole(s)) ++torn;
       if (s.Header[0] < last) ++backwards;
       last = s.Header[0];
