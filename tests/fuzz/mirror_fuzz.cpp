@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 7: {  // below the mirror, in the columns only it draws on
         const Surface direct = SurfaceDirect(s);
-        if (plain.pixels != below.canvas.pixels) Fail("Direct left draws held back", step);
+        if (plain.pixels != below.canvas.pixels) Fail("the canvases differ when drawing below the mirror", step);
         if (split >= width) break;
         const int dx = in.Range(split, width - 1), dw = in.Range(1, width - dx);
         const int kind = in.Next() % 3;
