@@ -113,6 +113,10 @@ void Repaint(PixelCanvas* plain, GdiLike* below) {
   std::abort();
 }
 
+// The sheet's k-th colour: 24 bits, as decoded sheets have, and none of the
+// other colours drawn.
+uint32_t SheetColour(int k) { return k < 256 ? 0x010000u * uint32_t(k) : 0x000100u * uint32_t(0x80 + k - 256); }
+
 // Set MIRROR_FUZZ_TRACE to see what a finding draws.
 const bool Trace = std::getenv("MIRROR_FUZZ_TRACE") != nullptr;
 
@@ -141,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Trace) std::fprintf(stderr, "canvas %dx%d, mirror's columns below %d, %d sheet colours\n", width, height, split, colours);
   PixelSheet sheet;
   sheet.width = 16, sheet.height = 17;
-  for (int i = 0; i < 16 * 17; ++i) sheet.pixels.push_back(0x010000u * uint32_t(1 + (i * 7) % colours));
+  for (int i = 0; i < 16 * 17; ++i) sheet.pixels.push_back(SheetColour(1 + (i * 7) % colours));
   // A sheet the target has and the mirror is not given.
   PixelSheet unforeseen;
   unforeseen.width = 8, unforeseen.height = 8;
@@ -151,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t palette[8];
   for (uint32_t& c : palette) {
     const uint8_t pick = in.Next();
-    c = pick < 128 ? 0x010000u * uint32_t(1 + pick % colours) : 0x000001u * uint32_t(1 + pick % 40);
+    c = pick < 128 ? SheetColour(1 + pick % colours) : 0x000001u * uint32_t(1 + pick % 40);
   }
 
   PixelCanvas plain;
