@@ -7,7 +7,7 @@
 
 #include "app/shell_state.h"
 #include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/timing.h"
 #include "gfx/pixel_surface.h"
 #include "gfx/zoom_surface.h"
 #include "link/work_area.h"
@@ -41,7 +41,7 @@ struct BenchDisplay {
   explicit BenchDisplay(int zoom) {
     ok = LoadPixelSheets(plain);
     for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plain[s], zoom, &sheets[s]);
-    UnitCount.store(4);
+    Layout.UnitCount.store(4);
     LayoutUnits();
     ApplySpeedModeValues(0);
     InitCanvas(&canvas, zoom * WindowWidthFor(4), zoom * WindowHeight);

@@ -9,7 +9,7 @@
 #include "app/shell_state.h"
 #include "controls/buttons.h"
 #include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/timing.h"
 #include "gfx/pixel_surface.h"
 #include "link/snapshot.h"
 #include "panels/layout.h"
@@ -102,7 +102,7 @@ void BM_ReplayDemoFrames(benchmark::State& state) {
 
   static ReplayBench b;
   if (!LoadPixelSheets(b.sheets)) return state.SkipWithError("sheets do not decode");
-  UnitCount.store(Units);
+  Layout.UnitCount.store(Units);
   LayoutUnits();
   ApplySpeedModeValues(0);
   InitCanvas(&b.canvas, WindowWidthFor(Units), WindowHeight);

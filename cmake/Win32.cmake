@@ -57,7 +57,7 @@ endforeach()
 # on the pixel surface as the reference renderer does, and draws with the
 # display's own GDI surface.
 target_sources(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib/display_run.cpp ${SIM_NEUTRAL}
-  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp ${CMAKE_SOURCE_DIR}/src/controls/button_sheet_host.cpp
+  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp ${CMAKE_SOURCE_DIR}/src/gfx/button_sheet_host.cpp
   ${CMAKE_SOURCE_DIR}/assets/generated/button_image_host.cpp
   ${CMAKE_SOURCE_DIR}/src/gfx/gdi_surface_win32.cpp ${CMAKE_SOURCE_DIR}/src/gfx/images_win32.cpp)
 target_include_directories(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
@@ -67,7 +67,7 @@ target_include_directories(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
 # sheets as the host does (the _host files) rather than as resources.
 file(GLOB REFRENDER_SRCS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/*.cpp")
 add_executable(refrender ${REFRENDER_SRCS} ${CMAKE_SOURCE_DIR}/tools/lib/png_writer.cpp ${SIM_NEUTRAL}
-  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp ${CMAKE_SOURCE_DIR}/src/controls/button_sheet_host.cpp
+  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp ${CMAKE_SOURCE_DIR}/src/gfx/button_sheet_host.cpp
   ${CMAKE_SOURCE_DIR}/assets/generated/button_image_host.cpp)
 target_include_directories(refrender PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
 target_link_libraries(refrender PRIVATE zorvane_win32_core)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "panels/caches.h"
+#include "panels/lines.h"
 
 namespace {
 

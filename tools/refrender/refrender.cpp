@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_state.h"
-#include "controls/buttons.h"
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/geometry.h"
+#include "base/timing.h"
+#include "engine/run_start.h"
 #include "gfx/pixel_surface.h"
 #include "gfx/zoom_surface.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
-#include "panels/layout.h"
+#include "link/work_area.h"
+#include "panels/background.h"
+#include "panels/buttons.h"
+#include "panels/caches.h"
+#include "panels/frame.h"
 #include "png_writer.h"
 #include "replay.h"
 #include "sim/demo_song.h"
@@ -168,12 +171,9 @@ int main(int argc, char** argv) {
   // Enlarged once, as ZORVANE does when it loads them.
   for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plainSheets[s], o.zoom, &sheets[s]);
 
-  // Start-up as ZORVANE does it: options, layout, version, speed mode.
-  UnitCount.store(o.units);
-  UseAlternateKeyboard(o.alternate);
-  LayoutUnits();
-  BuildVersionText(o.version[0], o.version[1], o.version[2], VersionText);
-  ApplySpeedModeValues(o.highSpeed ? 1 : 0);
+  // Start-up as ZORVANE does it: options, layout, speed mode, version.
+  StartDisplayRun(DisplayRunStart{o.units, o.highSpeed, o.alternate});
+  BuildVersionText(o.version[0], o.version[1], o.version[2], Player.VersionText);
 
   static PixelCanvas canvas;
   InitCanvas(&canvas, o.zoom * WindowWidthFor(o.units), o.zoom * WindowHeight);
@@ -184,9 +184,9 @@ int main(int argc, char** argv) {
 
   for (long k = 0; k < o.frames; ++k) {
     if (k == o.repaintAt) Repaint(surface);
-    src.At(uint32_t(k * TimerPeriod));
+    src.At(uint32_t(k * Timing.TimerPeriod));
     CopyWorkArea(src.area.data(), src.area.size(), src.offset, o.units);
-    PrimeSeenKeyOnCounts();
+    if (k == 0) PrimeSeenKeyOnCounts(Snapshot);  // as the first mapped tick does
     DrawFrame(surface);
     if (o.every > 0 && (k + 1) % o.every == 0 && k + 1 < o.frames) {
       const std::string path = NumberedPath(o.out, k + 1);
