@@ -52,6 +52,14 @@ target_link_libraries(unit_tests PRIVATE zorvane_tools GTest::gtest GTest::gtest
 target_compile_definitions(unit_tests PRIVATE ZORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
+# The folders of src/ include only downwards, in the README's order.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME structure.include_order
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/structure/include_order.py ${CMAKE_SOURCE_DIR})
+  set_tests_properties(structure.include_order PROPERTIES LABELS unit)
+endif()
+
 if(ZORVANE_BENCH)
   find_package(benchmark REQUIRED)
   file(GLOB bench_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
