@@ -24,7 +24,7 @@ int DrawButton(HWND window, int zoom, int index, int state) {
 
 void RedrawAllButtons(HWND window, int zoom) {
   for (int i = 0; i < ButtonCount; ++i) DrawButton(window, zoom, i, ButtonNormal);
-  ButtonBar.HoverButton = -1;
+  ForgetHoverButton();
 }
 
 namespace {

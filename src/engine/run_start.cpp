@@ -10,7 +10,7 @@
 void StartDisplayRun(const DisplayRunStart& start) {
   StartDisplayState();
   ResetSnapshot();
-  ButtonBar.HoverButton = -1;
+  ForgetHoverButton();
   ApplySpeedModeValues(start.HighSpeed ? 1 : 0);
   UseAlternateKeyboard(start.Alternate);
   LayoutUnits(start.Units);

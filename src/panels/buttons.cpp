@@ -64,9 +64,11 @@ void DrawButtonOn(const Surface& s, int index, int state) {
   SurfaceCopy(s, b.DestX, b.DestY, b.Width, b.Height, b.SourceX, b.SourceY + ButtonStateRowPitch * state);
 }
 
+void ForgetHoverButton() { ButtonBar.HoverButton = -1; }
+
 void RedrawAllButtonsOn(const Surface& s) {
   for (int i = 0; i < ButtonCount; ++i) DrawButtonOn(s, i, ButtonNormal);
-  ButtonBar.HoverButton = -1;
+  ForgetHoverButton();
 }
 
 namespace {

@@ -20,6 +20,8 @@ struct ButtonBarState {
   int32_t HoverButton;
 };
 extern ButtonBarState ButtonBar;
+// No button is lit (a repaint drew them all normal, or a run begins).
+void ForgetHoverButton();
 
 void PlaceButtons(int32_t units);
 int HitTestButton(int32_t x, int32_t y);
