@@ -2,9 +2,12 @@
 #include <windows.h>
 
 #include "app/command_line.h"
+#include "app/exit_codes.h"
+#include "app/placement.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "app/shell_win32.h"
+#include "app/texts.h"
 #include "engine/refresh_win32.h"
 #include "engine/timing.h"
 #include "gfx/images_win32.h"
@@ -25,14 +28,11 @@ const char ClassName[] = "ZORVANE";
 constexpr int IconResource = 114;
 
 // Shown as UTF-16 so the Japanese text reads right on every system code page.
-const wchar_t BootErrorTitle[] = L"ZORVANE - boot error";
-const wchar_t PlayerMissingText[] = L"起動中のKELTRAが見つからないか、またはバージョンが合いません。";
-const wchar_t PlayerInfoText[] = L"KELTRAの情報が取得できません。起動を中止します。";
-const wchar_t SharedMemoryText[] = L"KELTRAの共有メモリが開けません。起動を中止します。";
-
-int BootError(const wchar_t* text) {
-  MessageBoxW(nullptr, text, BootErrorTitle, MB_OK | MB_ICONWARNING);
-  return 0;
+// The program's end is a failure: the code says which.
+int BootError(TextId text, ExitCode code) {
+  const Language language = StoredLanguage();
+  MessageBoxW(nullptr, UiText(language, text), UiText(language, TextBootErrorTitle), MB_OK | MB_ICONWARNING);
+  return code;
 }
 
 bool RegisterMainClass(HINSTANCE instance) {
@@ -62,29 +62,31 @@ void DeclareDpiAware() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   ParseCommandLine(GetCommandLineA());
   if (FindWindowA(ClassName, nullptr) != nullptr) return 0;
-  if (!RegisterMainClass(instance)) return 0;
+  if (!RegisterMainClass(instance)) return ExitNoWindowClass;
   Instance = instance;
   LoadSettings();
   if (DisplayZoom > 1) DeclareDpiAware();
   LoadButtonImage();
   LayoutUnits();
-  if (!QueryVersion()) return BootError(PlayerMissingText);
-  if (!QueryWorkLayout()) return BootError(PlayerInfoText);
-  if (!OpenWorkArea()) return BootError(SharedMemoryText);
+  if (!QueryVersion()) return BootError(TextPlayerMissing, ExitPlayerMissing);
+  if (!QueryWorkLayout()) return BootError(TextPlayerInfo, ExitPlayerInfo);
+  if (!OpenWorkArea()) return BootError(TextSharedMemory, ExitSharedMemory);
 
   WindowWidth = ZoomedWindowWidth(UnitCount.load());
   MainWindow = CreateWindowExA(WS_EX_ACCEPTFILES, ClassName, ClassName, WS_POPUP, 0, 0, WindowWidth,
                                ZoomedWindowHeight(), nullptr, nullptr, instance, nullptr);
-  if (MainWindow == nullptr) return 0;  // nothing to show without the window
+  if (MainWindow == nullptr) return ExitNoWindow;  // nothing to show without the window
   SetWindowLongA(MainWindow, GWL_STYLE, GetWindowLongA(MainWindow, GWL_STYLE) | WS_SYSMENU);
   LoadAllImages(MainWindow);
   // Before the timer: its thread records into the ring from the first tick.
   InitSnapshotRing(DelayTicks(DisplayDelayMs, TimerPeriodFor(SpeedMode)), static_cast<uint32_t>(DisplayDelayMs));
-  // Used as stored, even off the screen.
-  SetWindowPos(MainWindow, HWND_TOP, DisplayPosition.x, DisplayPosition.y, 0, 0, SWP_NOSIZE);
+  // As stored while the strip can still be grabbed; a window that would open
+  // out of reach (a position kept from a larger screen) comes the least way back.
+  const Point32 origin = ReachableOriginOnMonitors(DisplayPosition, ScaledRect(DragStrip, DisplayZoom));
+  SetWindowPos(MainWindow, HWND_TOP, origin.x, origin.y, 0, 0, SWP_NOSIZE);
   ShowWindow(MainWindow, showCommand);
   if (RecordAtStart) StartRecording(MainWindow);  // before the first tick
-  if (!StartDisplayThread(MainWindow)) return 0;
+  if (!StartDisplayThread(MainWindow)) return ExitNoDisplayThread;
   StartupGate.store(1);
 
   MSG message;

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "app/settings.h"
+#include "app/texts.h"
 
 namespace {
 
@@ -35,3 +36,6 @@ const SettingsStore RegistryStore{nullptr, RegistryRead, RegistryWrite};
 
 void LoadSettings() { LoadSettingsFrom(RegistryStore); }
 void SaveSettings() { SaveSettingsTo(RegistryStore); }
+// Read where a text is shown (start-up, a menu opening): rare enough, and
+// the choice needs no state of its own.
+Language StoredLanguage() { return LoadLanguageFrom(RegistryStore); }

@@ -4,8 +4,10 @@
 
 #include "app/shell_state.h"
 #include "app/shell_win32.h"
+#include "app/texts.h"
 #include "app/window_logic.h"
 #include "controls/commands.h"
+#include "controls/menu_texts.h"
 #include "engine/refresh_win32.h"
 #include "link/command_channel.h"
 #include "link/masks_win32.h"
@@ -28,6 +30,21 @@ void ChangeUnitCount(HWND window, int32_t delta) {
   SetWindowPos(window, nullptr, 0, 0, WindowWidth, ZoomedWindowHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ShowWindow(window, SW_SHOW);
   StartDisplayThread(window);
+}
+
+// The resource's words give way to the language's table, so both languages
+// come from one place.
+void SetMenuTexts(HMENU popup, int kind) {
+  const Language language = StoredLanguage();
+  int count = 0;
+  const MenuItemText* items = MenuItemTexts(kind, &count);
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = const_cast<wchar_t*>(UiText(language, items[i].Text));
+    SetMenuItemInfoW(popup, items[i].Item, items[i].ByPosition ? TRUE : FALSE, &info);
+  }
 }
 
 void OpenHomePage(HWND window) {
@@ -68,6 +85,7 @@ int ShowContextMenu(HINSTANCE instance, HWND window, int kind, int32_t x, int32_
     DestroyMenu(menu);
     return 0;
   }
+  SetMenuTexts(popup, kind);
   if (kind == ChannelMenuKind) {
     const ChannelMenuMarks marks = ChannelMenuMarksNow();
     CheckMenuItem(popup, marks.CheckedItem, MF_BYCOMMAND | MF_CHECKED);
