@@ -7,7 +7,6 @@
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "app/shell_win32.h"
-#include "app/texts.h"
 #include "engine/refresh_win32.h"
 #include "engine/timing.h"
 #include "gfx/images_win32.h"

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "controls/texts.h"
+
 extern const char SettingsKeyPath[];  // under HKEY_CURRENT_USER
 extern const char KeyboardUnitsName[];
 extern const char PositionXStem[];
@@ -36,3 +38,5 @@ void SaveSettingsTo(const SettingsStore& store);
 // The registry store (settings_win32.cpp).
 void LoadSettings();
 void SaveSettings();
+// The stored "Language" (Japanese when absent).
+Language StoredLanguage();

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include "app/settings.h"
-#include "app/texts.h"
 
 namespace {
 
@@ -38,4 +37,9 @@ void LoadSettings() { LoadSettingsFrom(RegistryStore); }
 void SaveSettings() { SaveSettingsTo(RegistryStore); }
 // Read where a text is shown (start-up, a menu opening): rare enough, and
 // the choice needs no state of its own.
-Language StoredLanguage() { return LoadLanguageFrom(RegistryStore); }
+Language StoredLanguage() {
+  uint8_t data[16] = {};
+  uint32_t size = sizeof data;
+  if (!RegistryRead(nullptr, LanguageName, data, &size)) return Language::Japanese;
+  return LanguageFromValue(data, size);
+}

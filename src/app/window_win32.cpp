@@ -1,4 +1,5 @@
 #include "app/shell_state.h"
+#include "app/settings.h"
 #include "app/shell_win32.h"
 #include "app/window_logic.h"
 #include "controls/buttons_win32.h"
@@ -146,7 +147,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       EraseBackground(reinterpret_cast<HDC>(wParam));
       return 1;
     case WM_COMMAND:
-      DispatchCommand(window, LOWORD(wParam));
+      DispatchCommand(window, LOWORD(wParam), StoredLanguage());
       return 0;
     case WM_SYSCOMMAND:
       DefWindowProcA(window, message, wParam, lParam);
@@ -192,7 +193,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      RightPress(window, at, client);
+      RightPress(window, at, client, StoredLanguage());
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_DROPFILES:

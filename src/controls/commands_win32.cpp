@@ -4,7 +4,6 @@
 
 #include "app/shell_state.h"
 #include "app/shell_win32.h"
-#include "app/texts.h"
 #include "app/window_logic.h"
 #include "controls/commands.h"
 #include "controls/menu_texts.h"
@@ -34,8 +33,7 @@ void ChangeUnitCount(HWND window, int32_t delta) {
 
 // The resource's words give way to the language's table, so both languages
 // come from one place.
-void SetMenuTexts(HMENU popup, int kind) {
-  const Language language = StoredLanguage();
+void SetMenuTexts(HMENU popup, int kind, Language language) {
   int count = 0;
   const MenuItemText* items = MenuItemTexts(kind, &count);
   for (int i = 0; i < count; ++i) {
@@ -53,14 +51,14 @@ void OpenHomePage(HWND window) {
 
 }  // namespace
 
-void DispatchCommand(HWND window, uint32_t id) {
+void DispatchCommand(HWND window, uint32_t id, Language language) {
   const CommandPlan p = PlanCommand(id & 0xFFFF);
   switch (p.Action) {
     case ActionClose: PostMessageA(window, WM_DESTROY, 0, 0); break;
     case ActionMinimise: CloseWindow(window); break;
     case ActionShortCommand: SendShortCommand(p.ShortCommand, p.ShortArgument); break;
     case ActionAboutMenu:
-      ShowContextMenu(Instance, window, AboutMenuKind, PressPosition.x, PressPosition.y);
+      ShowContextMenu(Instance, window, AboutMenuKind, PressPosition.x, PressPosition.y, language);
       break;
     case ActionUnitChange: ChangeUnitCount(window, p.UnitDelta); break;
     case ActionToggleMask: ToggleChannelMask(MenuChannel); break;
@@ -73,7 +71,7 @@ void DispatchCommand(HWND window, uint32_t id) {
   }
 }
 
-int ShowContextMenu(HINSTANCE instance, HWND window, int kind, int32_t x, int32_t y) {
+int ShowContextMenu(HINSTANCE instance, HWND window, int kind, int32_t x, int32_t y, Language language) {
   const int resource = MenuResourceFor(kind);
   if (resource == 0) return 0;
   POINT at = {x, y};
@@ -85,7 +83,7 @@ int ShowContextMenu(HINSTANCE instance, HWND window, int kind, int32_t x, int32_
     DestroyMenu(menu);
     return 0;
   }
-  SetMenuTexts(popup, kind);
+  SetMenuTexts(popup, kind, language);
   if (kind == ChannelMenuKind) {
     const ChannelMenuMarks marks = ChannelMenuMarksNow();
     CheckMenuItem(popup, marks.CheckedItem, MF_BYCOMMAND | MF_CHECKED);
@@ -103,7 +101,7 @@ void DoubleClickActionAt(HWND window, int32_t x, int32_t y) {
   if (p.PostCommand) PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(p.PostCommand), 0);
 }
 
-void RightPress(HWND window, Point32 at, Point32 client) {
+void RightPress(HWND window, Point32 at, Point32 client, Language language) {
   if (RightPressChannel(at.x, at.y) == -1) return;
-  ShowContextMenu(Instance, window, ChannelMenuKind, client.x, client.y);
+  ShowContextMenu(Instance, window, ChannelMenuKind, client.x, client.y, language);
 }

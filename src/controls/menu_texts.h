@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/texts.h"
+#include "controls/texts.h"
 
 struct MenuItemText {
   bool ByPosition;  // a submenu has no command: found by its position

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/texts.h"
 #include "controls/commands.h"
 #include "controls/menu_texts.h"
 

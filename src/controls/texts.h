@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "app/settings.h"
-
 enum class Language { Japanese, English };
 
 enum TextId {
@@ -35,10 +33,7 @@ enum TextId {
 // Never null, never empty.
 const wchar_t* UiText(Language language, TextId id);
 
-extern const char LanguageName[];  // "Language", REG_SZ
-// "en" or "ja" (any case, with or without its terminator); anything else,
-// or nothing stored, is Japanese.
+extern const char LanguageName[];  // the stored setting, REG_SZ
+// The stored value's bytes: "en" (any case, with or without its terminator)
+// is English; anything else is Japanese.
 Language LanguageFromValue(const uint8_t* data, uint32_t size);
-Language LoadLanguageFrom(const SettingsStore& store);
-// From the registry (settings_win32.cpp).
-Language StoredLanguage();

@@ -1,4 +1,4 @@
-#include "app/texts.h"
+#include "controls/texts.h"
 
 const char LanguageName[] = "Language";
 
@@ -61,11 +61,4 @@ const wchar_t* UiText(Language language, TextId id) {
 
 Language LanguageFromValue(const uint8_t* data, uint32_t size) {
   return IsCode(data, size, 'e', 'n') ? Language::English : Language::Japanese;
-}
-
-Language LoadLanguageFrom(const SettingsStore& store) {
-  uint8_t data[16] = {};
-  uint32_t size = sizeof data;
-  if (!store.ReadValue(store.context, LanguageName, data, &size)) return Language::Japanese;
-  return LanguageFromValue(data, size);
 }
