@@ -74,7 +74,7 @@ void RecPixel(void* c, int x, int y, uint32_t colour) {
 void RecStripes(void* c, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical, int width) {
   Rec(c).push_back(Call{Call::Stripes, x, y, w, h, width, 0, colour, other, vertical});
 }
-const SurfaceOps RecordingOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes};
+const SurfaceOps RecordingOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes, nullptr, nullptr};
 
 // The calls of the demo song's frames through the mirror, as zorvane.exe's
 // display thread would pass them to the window.

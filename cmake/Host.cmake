@@ -8,7 +8,7 @@ if(ZORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
-add_compile_options(-Wall -Wextra)
+add_compile_options(${ZORVANE_WARNINGS})
 
 add_library(zorvane_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})

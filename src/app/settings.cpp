@@ -44,6 +44,9 @@ void LoadSettingsFrom(const SettingsStore& store, RunOptions* options) {
   if (!options->DelayGiven && ReadSettingDword(store, DisplayDelayName, &value) && value >= 0 &&
       value <= MaxDisplayDelayMs)
     options->DelayMs = value;
+  uint8_t text[16] = {};
+  uint32_t size = sizeof text;
+  if (store.ReadValue(store.context, LanguageName, text, &size)) options->TextLanguage = LanguageFromValue(text, size);
 }
 
 void SaveSettingsTo(const SettingsStore& store, const RunOptions& options, int32_t units) {

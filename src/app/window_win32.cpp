@@ -133,7 +133,7 @@ void ChangeUnitCount(HWND window, int32_t units) {
 }
 
 void Command(HWND window, WPARAM wParam) {
-  const CommandContext context{Layout.UnitCount.load(), WindowState.PressPosition, ChangeUnitCount};
+  const CommandContext context{Layout.UnitCount.load(), WindowState.PressPosition, ChangeUnitCount, Options.TextLanguage};
   DispatchCommand(window, LOWORD(wParam), context);
 }
 
@@ -221,7 +221,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      RightPress(window, Layout.UnitCount.load(), at, client);
+      RightPress(window, Layout.UnitCount.load(), at, client, Options.TextLanguage);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_DROPFILES:

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/geometry.h"
+#include "base/texts.h"
 
 // How far behind the player the display may run, in ms.
 constexpr int32_t MaxDisplayDelayMs = 1000;
@@ -18,4 +19,5 @@ struct RunOptions {
   bool DelayGiven = false;      // by the command line, which wins over the store
   bool RecordAtStart = false;   // /r: record from the first tick
   Point32 Position = {16, 16};  // the window origin, stored per unit count
+  Language TextLanguage = Language::Japanese;  // the stored "Language"
 };

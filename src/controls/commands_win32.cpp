@@ -3,10 +3,25 @@
 #include <shellapi.h>
 
 #include "controls/commands.h"
+#include "controls/menu_texts.h"
 #include "link/command_channel.h"
 #include "link/masks_win32.h"
 
 namespace {
+
+// The resource's words give way to the language's table, so both languages
+// come from one place.
+void SetMenuTexts(HMENU popup, int kind, Language language) {
+  int count = 0;
+  const MenuItemText* items = MenuItemTexts(kind, &count);
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = const_cast<wchar_t*>(UiText(language, items[i].Text));
+    SetMenuItemInfoW(popup, items[i].Item, items[i].ByPosition ? TRUE : FALSE, &info);
+  }
+}
 
 void OpenHomePage(HWND window) {
   ShellExecuteA(window, "open", "explorer", ZORVANE_HOME_PAGE, nullptr, SW_SHOWDEFAULT);
@@ -23,7 +38,8 @@ void DispatchCommand(HWND window, uint32_t id, const CommandContext& context) {
     case ActionMinimise: CloseWindow(window); break;
     case ActionShortCommand: SendShortCommand(p.ShortCommand, p.ShortArgument); break;
     case ActionAboutMenu:
-      ShowContextMenu(window, AboutMenuKind, context.PressPosition.x, context.PressPosition.y);
+      ShowContextMenu(window, AboutMenuKind, context.PressPosition.x, context.PressPosition.y,
+                      context.TextLanguage);
       break;
     case ActionUnitChange: {
       const int32_t next = ChangedUnitCount(context.Units, p.UnitDelta);
@@ -40,7 +56,7 @@ void DispatchCommand(HWND window, uint32_t id, const CommandContext& context) {
   }
 }
 
-int ShowContextMenu(HWND window, int kind, int32_t x, int32_t y) {
+int ShowContextMenu(HWND window, int kind, int32_t x, int32_t y, Language language) {
   const int resource = MenuResourceFor(kind);
   if (resource == 0) return 0;
   POINT at = {x, y};
@@ -52,6 +68,7 @@ int ShowContextMenu(HWND window, int kind, int32_t x, int32_t y) {
     DestroyMenu(menu);
     return 0;
   }
+  SetMenuTexts(popup, kind, language);
   if (kind == ChannelMenuKind) {
     const ChannelMenuMarks marks = ChannelMenuMarksNow();
     CheckMenuItem(popup, marks.CheckedItem, MF_BYCOMMAND | MF_CHECKED);
@@ -69,7 +86,7 @@ void DoubleClickActionAt(HWND window, int32_t units, int32_t x, int32_t y) {
   if (p.PostCommand) PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(p.PostCommand), 0);
 }
 
-void RightPress(HWND window, int32_t units, Point32 at, Point32 client) {
+void RightPress(HWND window, int32_t units, Point32 at, Point32 client, Language language) {
   if (RightPressChannel(units, at.x, at.y) == -1) return;
-  ShowContextMenu(window, ChannelMenuKind, client.x, client.y);
+  ShowContextMenu(window, ChannelMenuKind, client.x, client.y, language);
 }

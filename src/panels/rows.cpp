@@ -22,8 +22,7 @@ namespace {
 constexpr int KeyBandY = 76;
 constexpr int DimmedStripX = 141;
 constexpr int OctaveWidth = 34, OctaveHeight = 17, OctavePitch = 35, Octaves = 8;
-constexpr int NoteRest = 96;
-constexpr int NoteUnused = 97;
+constexpr int NoteRest = 96;  // 97 and above (an unused channel) show a blank name
 constexpr int NoPan = 256;
 constexpr int BarLines = 63;
 constexpr int BlankNumber = 1000;

@@ -134,7 +134,7 @@ struct Recorder {
     SurfacePixel(Of(ctx)->inner, x, y, colour);
   }
 };
-const SurfaceOps RecorderOps = {Recorder::Select, Recorder::Copy, Recorder::Fill, Recorder::Pixel};
+const SurfaceOps RecorderOps = {Recorder::Select, Recorder::Copy, Recorder::Fill, Recorder::Pixel, nullptr, nullptr, nullptr};
 
 constexpr int Panel = 64, NoOwner = -1, SelectCall = -2;
 

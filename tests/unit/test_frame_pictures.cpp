@@ -108,7 +108,7 @@ void GuardPixel(void* ctx, int x, int y, uint32_t c) {
   Check(ctx, x, y, 1, 1);
   SurfacePixel(Guard(ctx)->window, x, y, c);
 }
-const SurfaceOps GuardOps = {GuardSelect, GuardCopy, GuardFill, GuardPixel};
+const SurfaceOps GuardOps = {GuardSelect, GuardCopy, GuardFill, GuardPixel, nullptr, nullptr, nullptr};
 
 TEST(FramePictures, NoFrameDrawsOverAButton) {
   const PixelSheet* sheets = Sheets();

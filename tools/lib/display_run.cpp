@@ -80,7 +80,7 @@ void HashedStripes(void* ctx, int x, int y, int w, int h, uint32_t colour, uint3
   HashedCanvas* c = Hashed(ctx);
   c->Around(x, y, w, h, [&] { SurfaceFillStripes(c->pixels, x, y, w, h, colour, other, vertical, width); });
 }
-const SurfaceOps HashedOps = {HashedSelect, HashedCopy, HashedFill, HashedPixel, HashedStripes};
+const SurfaceOps HashedOps = {HashedSelect, HashedCopy, HashedFill, HashedPixel, HashedStripes, nullptr, nullptr};
 
 // What the player's work area holds at a given time.
 struct PlayerSource {
