@@ -10,6 +10,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simlog  # noqa: E402
 from harness import WIN32_DIR, Session, check, run_cases  # noqa: E402
 
+WM_COMMAND = 0x0111
+
 SET_CHANNEL_MASKS = 65552
 ORIGIN = 16
 CHANNEL_MENU = [
@@ -232,7 +234,7 @@ def test_channel_menu_language():
     probe: the Japanese texts with no Language stored, English with "en"."""
     with Session("menu-language") as s:
         s.start_sim()
-        s.start_zorvane()
+        proc = s.start_zorvane()
         s.wait_window("ZORVANE", 90)
         x, y = row_point(3)
 
@@ -253,7 +255,12 @@ def test_channel_menu_language():
 
         same, japanese = shown(MENU_JA)
         check(same, "with no Language stored the menu does not show the Japanese items")
+        # Read at start-up, as every stored setting is.
         s.probe("reg-set-text", "Language", "en")
+        s.probe("post", "ZORVANE", WM_COMMAND, 40011, 0)
+        check(s.wait_exit(proc, 60) == 0, "ZORVANE did not end with 0")
+        s.start_zorvane()
+        s.wait_window("ZORVANE", 90)
         same, english = shown(MENU_EN)
         check(same, "with Language en the menu does not show the English items")
         check(english != japanese, "the two menus look alike")
