@@ -11,7 +11,7 @@ endif()
 add_compile_options(-Wall -Wextra)
 
 add_library(zorvane_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR} ${ZORVANE_GENERATED_DIR})
 # Recordings are deflated with zlib.
 find_package(ZLIB REQUIRED)
 target_link_libraries(zorvane_core PUBLIC ZLIB::ZLIB)
