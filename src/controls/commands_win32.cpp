@@ -5,6 +5,7 @@
 #include "app/shell_state.h"
 #include "app/shell_win32.h"
 #include "app/window_logic.h"
+#include "controls/about_win32.h"
 #include "controls/commands.h"
 #include "engine/refresh_win32.h"
 #include "link/command_channel.h"
@@ -30,8 +31,14 @@ void ChangeUnitCount(HWND window, int32_t delta) {
   StartDisplayThread(window);
 }
 
+// A build with a home page opens it; the default build has none and answers
+// with the About box.
 void OpenHomePage(HWND window) {
-  ShellExecuteA(window, "open", "explorer", ZORVANE_HOME_PAGE, nullptr, SW_SHOWDEFAULT);
+  if (ZORVANE_HOME_PAGE[0] == '\0') {
+    ShowAboutBox(window);
+  } else {
+    ShellExecuteA(window, "open", "explorer", ZORVANE_HOME_PAGE, nullptr, SW_SHOWDEFAULT);
+  }
 }
 
 }  // namespace
