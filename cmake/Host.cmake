@@ -66,3 +66,5 @@ endif()
 include(cmake/Fuzz.cmake OPTIONAL)
 # End-to-end tests under Wine and Xvfb.
 include(tests/e2e/e2e.cmake OPTIONAL)
+# The release zip.
+include(tests/release/release.cmake OPTIONAL)
