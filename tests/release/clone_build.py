@@ -50,7 +50,11 @@ def build(which, commit):
 
 
 def first():
-    commit = git("stash", "create") or git("rev-parse", "HEAD")
+    # A commit of the working tree when it has changes (stash create leaves
+    # the tree and the stash alone); it needs a committer name on machines
+    # that have none.
+    commit = git("-c", "user.name=release test", "-c", "user.email=release-test@localhost", "stash", "create") \
+        or git("rev-parse", "HEAD")
     zip_path = build("first", commit)
     with open(os.path.join(WORK, "commit"), "w") as f:
         f.write(commit + "\n")
