@@ -23,6 +23,7 @@
 //                            when 352 <= N <= 1 MiB, else they stay at 512
 //   --exit-after MS          ExitProcess MS ms after start
 //   --no-window              create no window
+//   --show-window            show the window minimised (a taskbar button that closes the sim)
 //   --scenario FILE          publish the scenario (sim/scenario.h) instead of a song
 //   --scenario-start FILE    the scenario's clock stands at 0 until FILE exists
 //   --play FILE              start with this MIDI file instead of the demo song
