@@ -1,12 +1,13 @@
 @echo off
 rem Starts the simulated KELTRA player beside this file and then ZORVANE from
-rem the folder above, so the display can be seen without the real player.
+rem the folder above, so the display can be seen without the real player. The
+rem player stays minimised; close it by its taskbar button.
 rem Arguments go to zorvane.exe, for example: try-it.cmd /4 /h
 setlocal
 set "HERE=%~dp0"
 set "READY=%TEMP%\keltra-sim-ready-%RANDOM%.txt"
 if exist "%READY%" del "%READY%"
-start "" "%HERE%keltra-sim.exe" --ready-file "%READY%"
+start "" "%HERE%keltra-sim.exe" --show-window --ready-file "%READY%"
 set /a TRIES=0
 :wait
 if exist "%READY%" goto run

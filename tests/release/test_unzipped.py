@@ -1,7 +1,8 @@
 """The release zip, unzipped into a folder with a space in its name in a
 fresh Wine prefix: try-it.cmd starts the simulated player and ZORVANE from
 that folder and the demo plays; the About item shows its box and starts no
-browser; a second simulated player refuses with its box; the unzipped
+browser; a second simulated player refuses with its box, and the first
+closes from its taskbar button; the unzipped
 programs draw a still scenario exactly as the reference renderer does; and
 ZORVANE writes nothing outside its registry key and the recordings folder."""
 import glob
@@ -19,6 +20,8 @@ from test_display import SETTLED, render, window_matches  # noqa: E402
 WORK = os.environ.get("ZORVANE_RELEASE_WORK", os.path.join(SOURCE_DIR, "build", "host", "release"))
 SCENARIO = os.path.join(SOURCE_DIR, "tests", "e2e", "scenarios", "display_busy.scn")
 WM_COMMAND = 0x0111
+WM_SYSCOMMAND = 0x0112
+SC_CLOSE = 0xF060
 
 
 def the_zip():
@@ -100,6 +103,11 @@ def test_try_it_about_and_a_second_player():
         check("already running" in text, "the second player says a player runs: %r" % text)
         s.probe("msgbox-ok", "keltra-sim")
         check(s.wait_exit(second, 60) == 2, "the second player ends as a failed start (exit 2)")
+
+        # The player try-it started sits minimised; its taskbar button's Close ends it.
+        check(s.probe("placement", "KELTRA").split()[0] == "2", "the simulated player's window is minimised")
+        s.probe("post", "KELTRA", WM_SYSCOMMAND, SC_CLOSE, 0)
+        s.wait_for(lambda: s.find_window("KELTRA") is None, 30, "the simulated player to close")
 
         out = subprocess.run(["wine", os.path.join(folder, "refrender.exe"), "--version"], env=s.env,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
