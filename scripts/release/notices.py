@@ -101,9 +101,10 @@ def build_notices(maps, build_dir, version):
             real = os.path.realpath("/usr/share/common-licenses/" + name)
             if real not in seen and os.path.exists(real):
                 seen.add(real)
-                referred.append(name)
-    for name in referred:
-        body = open("/usr/share/common-licenses/" + name, encoding="utf-8", errors="replace").read()
-        out += ["", "=" * 78, "The licence referred to above as /usr/share/common-licenses/%s" % name, "=" * 78, "",
-                body.rstrip("\n")]
+                referred.append((name, os.path.basename(real)))
+    for name, real in referred:
+        body = open("/usr/share/common-licenses/" + real, encoding="utf-8", errors="replace").read()
+        also = "" if name == real else " (and as %s)" % name
+        out += ["", "=" * 78, "%s: the licence referred to above as /usr/share/common-licenses/%s%s" % (real, real, also),
+                "=" * 78, "", body.rstrip("\n")]
     return "\n".join(out) + "\n"
