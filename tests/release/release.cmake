@@ -31,4 +31,10 @@ if(Python3_FOUND)
         LABELS "release;e2e" TIMEOUT 900 ENVIRONMENT "${RELEASE_ENV}")
     endif()
   endif()
+  if(ZORVANE_WIN32_DIR)
+    # The other build of the About item: zorvane.exe alone, with a home page.
+    add_test(NAME release.home_page COMMAND ${Python3_EXECUTABLE} ${RELEASE_DIR}/test_home_page.py)
+    set_tests_properties(release.home_page PROPERTIES FIXTURES_REQUIRED wine_prefix
+      LABELS "release;e2e" TIMEOUT 900 COST 500 ENVIRONMENT "${RELEASE_ENV}")
+  endif()
 endif()
