@@ -11,7 +11,7 @@ endif()
 add_compile_options(${ZORVANE_WARNINGS})
 
 add_library(zorvane_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR} ${ZORVANE_GENERATED_DIR})
 # Recordings are deflated with zlib.
 find_package(ZLIB REQUIRED)
 target_link_libraries(zorvane_core PUBLIC ZLIB::ZLIB)
@@ -74,3 +74,5 @@ endif()
 include(cmake/Fuzz.cmake OPTIONAL)
 # End-to-end tests under Wine and Xvfb.
 include(tests/e2e/e2e.cmake OPTIONAL)
+# The release zip.
+include(tests/release/release.cmake OPTIONAL)

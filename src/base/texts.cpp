@@ -17,12 +17,13 @@ const wchar_t* const Japanese[TextCount] = {
     L"マスク設定／解除(&M)",
     L"他チャンネルをマスク(&A)",
     L"ZORVANE ver0.14",
-    L"ZORVANEについて",
+    L"About ZORVANE",
     L"ZORVANE ver0.14",
     L"リリース",
     L"コミット",
-    L"MITライセンスのフリーソフトウェアです。",
-    L"使い方は zorvane.exe と同じフォルダーの README.txt にあります。",
+    L"MITライセンスのフリーソフトウェアです（LICENSE.txt を参照）。",
+    L"使い方の説明:",
+    L"使い方の説明は配布 zip の README.txt にあります。",
 };
 
 const wchar_t* const English[TextCount] = {
@@ -42,8 +43,9 @@ const wchar_t* const English[TextCount] = {
     L"ZORVANE ver0.14",
     L"Release",
     L"commit",
-    L"Free software under the MIT licence.",
-    L"How to use it: README.txt, in the folder of zorvane.exe.",
+    L"Free software under the MIT licence: see LICENSE.txt.",
+    L"The user's guide:",
+    L"The user's guide is README.txt in the release zip.",
 };
 
 bool IsCode(const uint8_t* data, uint32_t size, char a, char b) {

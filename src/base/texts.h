@@ -26,7 +26,8 @@ enum TextId {
   TextAboutRelease,      // label before the release version
   TextAboutCommit,       // label before the commit
   TextAboutLicence,
-  TextAboutReadme,       // where README.txt is
+  TextAboutReadme,       // before the path of README.txt beside the program
+  TextAboutNoReadme,     // when it is not there
   TextCount
 };
 

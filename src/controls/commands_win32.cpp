@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "controls/about_win32.h"
 #include "controls/commands.h"
 #include "controls/menu_texts.h"
 #include "link/command_channel.h"
@@ -23,8 +24,14 @@ void SetMenuTexts(HMENU popup, int kind, Language language) {
   }
 }
 
-void OpenHomePage(HWND window) {
-  ShellExecuteA(window, "open", "explorer", ZORVANE_HOME_PAGE, nullptr, SW_SHOWDEFAULT);
+// A build with a home page opens it; the default build has none and answers
+// with the About box.
+void OpenHomePage(HWND window, Language language) {
+  if (ZORVANE_HOME_PAGE[0] == '\0') {
+    ShowAboutBox(window, language);
+  } else {
+    ShellExecuteA(window, "open", "explorer", ZORVANE_HOME_PAGE, nullptr, SW_SHOWDEFAULT);
+  }
 }
 
 HINSTANCE InstanceOf(HWND window) { return reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)); }
@@ -51,7 +58,7 @@ void DispatchCommand(HWND window, uint32_t id, const CommandContext& context) {
     case ActionClearMasks: ClearChannelMasks(); break;
     case ActionInvertMasks: InvertChannelMasks(); break;
     case ActionSetDoubleClick: ChannelMenu.DoubleClickAction = p.DoubleClickValue; break;
-    case ActionHomePage: OpenHomePage(window); break;
+    case ActionHomePage: OpenHomePage(window, context.TextLanguage); break;
     case ActionNone: break;
   }
 }

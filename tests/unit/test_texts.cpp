@@ -47,9 +47,9 @@ TEST(Texts, EveryTextInBothLanguagesEnglishNeedsNoCjkFont) {
   }
   // What the language changes, and what stays as it is.
   for (TextId id : {TextPlayerMissing, TextPlayerInfo, TextSharedMemory, TextMenuToggleMask, TextMenuDoubleClick,
-                    TextAboutTitle, TextAboutLicence, TextAboutReadme})
+                    TextAboutLicence, TextAboutReadme, TextAboutNoReadme})
     EXPECT_NE(Utf8(UiText(Language::Japanese, id)), Utf8(UiText(Language::English, id))) << id;
-  for (TextId id : {TextBootErrorTitle, TextMenuAbout, TextAboutName})
+  for (TextId id : {TextBootErrorTitle, TextMenuAbout, TextAboutTitle, TextAboutName})
     EXPECT_EQ(Utf8(UiText(Language::Japanese, id)), Utf8(UiText(Language::English, id))) << id;
   EXPECT_EQ(Utf8(UiText(Language::Japanese, TextPlayerMissing)),
             "起動中のKELTRAが見つからないか、またはバージョンが合いません。");

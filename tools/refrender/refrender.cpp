@@ -26,6 +26,7 @@
 #include "sim/player.h"
 #include "sim/scenario.h"
 #include "sim/work_image.h"
+#include "zorvane_version.h"
 
 namespace {
 
@@ -52,7 +53,9 @@ const char Usage[] =
     "  expose does; --every N also writes FILE-<frame>.png after every N frames.\n"
     "  --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n"
     "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
-    "  Draws a recording made by zorvane.exe (/r or F9); --replay alone says more.\n";
+    "  Draws a recording made by zorvane.exe (/r or F9); --replay alone says more.\n"
+    "       refrender --version\n"
+    "  Prints the release and commit this refrender was built from.\n";
 
 bool ParseCount(const char* text, long low, long high, long* out) {
   char* end = nullptr;
@@ -138,6 +141,12 @@ void Repaint(const Surface& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Alone, --version names this build; with other arguments it sets the
+  // player's version the picture shows.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("refrender %s (commit %s)\n", ZORVANE_VERSION, ZORVANE_COMMIT);
+    return 0;
+  }
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--replay") == 0) return RunReplay(argc, argv);
   Options o;
