@@ -98,6 +98,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       if (!number(&o.exitAfterMs)) return false;
     } else if (a == "--no-window") {
       o.noWindow = true;
+    } else if (a == "--show-window") {
+      o.showWindow = true;
     } else if (a == "--stopped") {
       o.stopped = true;
     } else if (a == "--paused") {
@@ -125,6 +127,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       *error = "unknown switch: " + a;
       return false;
     }
+  }
+  if (o.noWindow && o.showWindow) {
+    *error = "--no-window leaves no window to show";
+    return false;
   }
   if (o.stopped && o.paused) {
     *error = "--stopped and --paused exclude each other";

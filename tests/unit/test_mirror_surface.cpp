@@ -52,9 +52,10 @@ void RecStripesLeavingShortSteps(void* ctx, int x, int y, int w, int h, uint32_t
     else
       SurfaceFill(Rec(ctx)->pixels, x, y + at, w, std::min(width, h - at), c);
 }
-const SurfaceOps RecOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes};
-const SurfaceOps RecOpsLeavingShortSteps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripesLeavingShortSteps};
-const SurfaceOps RecOpsWithoutStripes = {RecSelect, RecCopy, RecFill, RecPixel, nullptr};
+const SurfaceOps RecOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes, nullptr, nullptr};
+const SurfaceOps RecOpsLeavingShortSteps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripesLeavingShortSteps,
+                                                 nullptr, nullptr};
+const SurfaceOps RecOpsWithoutStripes = {RecSelect, RecCopy, RecFill, RecPixel, nullptr, nullptr, nullptr};
 
 class Mirror : public ::testing::Test {
  protected:

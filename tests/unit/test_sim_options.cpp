@@ -42,6 +42,10 @@ TEST(SimOptions, SwitchesAndTheirValues) {
   EXPECT_EQ(m.lateOn, "version");
   EXPECT_EQ(m.lateMs, 15000u);
   EXPECT_TRUE(m.mutexMinimalRights && m.watchMutex);
+
+  SimOptions w;
+  ASSERT_TRUE(ParseSimOptions({"--show-window"}, &w, &error)) << error;
+  EXPECT_TRUE(w.showWindow && !d.showWindow);
 }
 
 TEST(SimOptions, VersionRevisionIsALetterOrANumber) {
@@ -68,6 +72,7 @@ TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
       {"--stopped", "--paused"},
       {"--no-mutex", "--hold-mutex"},
       {"--no-mapping", "--reserve-only"},
+      {"--no-window", "--show-window"},
       {"--short-mapping", "100", "--reserve-only"},
       {"--scenario", "a", "--play", "b"},
       {"--hang-on"},

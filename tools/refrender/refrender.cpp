@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_state.h"
-#include "controls/buttons.h"
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/geometry.h"
+#include "base/timing.h"
+#include "engine/run_start.h"
 #include "gfx/pixel_surface.h"
 #include "gfx/zoom_surface.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
-#include "panels/layout.h"
+#include "link/work_area.h"
+#include "panels/background.h"
+#include "panels/buttons.h"
+#include "panels/caches.h"
+#include "panels/frame.h"
 #include "png_writer.h"
 #include "replay.h"
 #include "sim/demo_song.h"
@@ -23,6 +26,7 @@
 #include "sim/player.h"
 #include "sim/scenario.h"
 #include "sim/work_image.h"
+#include "zorvane_version.h"
 
 namespace {
 
@@ -49,7 +53,9 @@ const char Usage[] =
     "  expose does; --every N also writes FILE-<frame>.png after every N frames.\n"
     "  --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n"
     "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
-    "  Draws a recording made by zorvane.exe (/r or F9); --replay alone says more.\n";
+    "  Draws a recording made by zorvane.exe (/r or F9); --replay alone says more.\n"
+    "       refrender --version\n"
+    "  Prints the release and commit this refrender was built from.\n";
 
 bool ParseCount(const char* text, long low, long high, long* out) {
   char* end = nullptr;
@@ -135,6 +141,12 @@ void Repaint(const Surface& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Alone, --version names this build; with other arguments it sets the
+  // player's version the picture shows.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("refrender %s (commit %s)\n", ZORVANE_VERSION, ZORVANE_COMMIT);
+    return 0;
+  }
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--replay") == 0) return RunReplay(argc, argv);
   Options o;
@@ -168,12 +180,9 @@ int main(int argc, char** argv) {
   // Enlarged once, as ZORVANE does when it loads them.
   for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plainSheets[s], o.zoom, &sheets[s]);
 
-  // Start-up as ZORVANE does it: options, layout, version, speed mode.
-  UnitCount.store(o.units);
-  UseAlternateKeyboard(o.alternate);
-  LayoutUnits();
-  BuildVersionText(o.version[0], o.version[1], o.version[2], VersionText);
-  ApplySpeedModeValues(o.highSpeed ? 1 : 0);
+  // Start-up as ZORVANE does it: options, layout, speed mode, version.
+  StartDisplayRun(DisplayRunStart{o.units, o.highSpeed, o.alternate});
+  BuildVersionText(o.version[0], o.version[1], o.version[2], Player.VersionText);
 
   static PixelCanvas canvas;
   InitCanvas(&canvas, o.zoom * WindowWidthFor(o.units), o.zoom * WindowHeight);
@@ -184,9 +193,9 @@ int main(int argc, char** argv) {
 
   for (long k = 0; k < o.frames; ++k) {
     if (k == o.repaintAt) Repaint(surface);
-    src.At(uint32_t(k * TimerPeriod));
+    src.At(uint32_t(k * Timing.TimerPeriod));
     CopyWorkArea(src.area.data(), src.area.size(), src.offset, o.units);
-    PrimeSeenKeyOnCounts();
+    if (k == 0) PrimeSeenKeyOnCounts(Snapshot);  // as the first mapped tick does
     DrawFrame(surface);
     if (o.every > 0 && (k + 1) % o.every == 0 && k + 1 < o.frames) {
       const std::string path = NumberedPath(o.out, k + 1);
