@@ -28,11 +28,13 @@
 #include "png_writer.h"
 #include "record/record_format.h"
 #include "record/replay_delay.h"
+#include "record_export.h"
 
 namespace {
 
 const char Usage[] =
     "usage: refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
+    "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
     "  Draws every recorded tick as ZORVANE's window showed it (with the display\n"
     "  delay it ran with). --png writes DIR/frame-NNNNNN.png\n"
     "  (NNNNNN counts ticks from the recording's first); --raw writes RGB24 frames\n"
@@ -41,10 +43,13 @@ const char Usage[] =
     "  seconds (from the first tick). --zoom Z draws every pixel as a Z x Z block,\n"
     "  as ZORVANE's /z option (give it to --info too for the size). Every frame has\n"
     "  the size of the widest window in the recording; a narrower window is drawn\n"
-    "  at its left on black.\n";
+    "  at its left on black.\n"
+    "  --midi writes the notes the display saw as a Standard MIDI File (a track\n"
+    "  per channel that sounded, at the player's play time); --csv writes a row\n"
+    "  per channel per tick on which anything its row shows changed.\n";
 
 struct ReplayOptions {
-  std::string file, pngDir;
+  std::string file, pngDir, midiOut, csvOut;
   bool raw = false, info = false;
   int zoom = 1;
   double from = 0, to = 1e18;
@@ -67,9 +72,9 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
       o->raw = true;
     } else if (a == "--info") {
       o->info = true;
-    } else if (a == "--replay" || a == "--png") {
+    } else if (a == "--replay" || a == "--png" || a == "--midi" || a == "--csv") {
       if (!v) return *error = a + " needs a value", false;
-      (a == "--replay" ? o->file : o->pngDir) = v;
+      (a == "--replay" ? o->file : a == "--png" ? o->pngDir : a == "--midi" ? o->midiOut : o->csvOut) = v;
       ++i;
     } else if (a == "--zoom") {
       char* end = nullptr;
@@ -86,8 +91,12 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
     }
   }
   if (o->file.empty()) return *error = "--replay needs a file", false;
-  if (int(o->raw) + int(o->info) + int(!o->pngDir.empty()) != 1)
-    return *error = "give exactly one of --png, --raw and --info", false;
+  const bool exports = !o->midiOut.empty() || !o->csvOut.empty();
+  if (int(o->raw) + int(o->info) + int(!o->pngDir.empty()) + int(exports) != 1)
+    return *error = "give exactly one of --png, --raw and --info, or --midi and --csv", false;
+  if (exports && (o->from != 0 || o->to != 1e18))
+    return *error = "--from and --to do not apply to --midi and --csv: they export the whole recording", false;
+  if (!o->midiOut.empty() && o->midiOut == o->csvOut) return *error = "--midi and --csv name the same file", false;
   if (o->to <= o->from) return *error = "--to must lie after --from", false;
   return true;
 }
@@ -234,6 +243,66 @@ std::string FirstTickTime(const RecordHeader& h, uint32_t firstClock) {
   return text;
 }
 
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string* error) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return *error = "cannot write " + path + ": " + std::strerror(errno), false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(path.c_str());  // a part of a file would pass for a whole one
+    return *error = "cannot write " + path, false;
+  }
+  return true;
+}
+
+struct Exports {
+  bool midi = false, csv = false;
+  MidiExport midiState;
+  CsvExport csvState;
+};
+
+// --midi and --csv: one pass over the ticks; a damaged recording gives what
+// came before the damage, and says so.
+int RunExports(const ReplayOptions& o, const std::vector<uint8_t>& data) {
+  static Exports x;  // large: keep it off the stack
+  x.midi = !o.midiOut.empty();
+  x.csv = !o.csvOut.empty();
+  MidiBegin(&x.midiState);
+  CsvBegin(&x.csvState);
+  RecordVisitor v;
+  v.Context = &x;
+  v.Tick = [](void* c, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s) {
+    Exports* e = static_cast<Exports*>(c);
+    if (e->midi) MidiTick(&e->midiState, tick, clock, units, s);
+    if (e->csv) CsvTick(&e->csvState, tick, clock, units, s);
+  };
+  const RecordReadResult r = ReadRecording(data.data(), data.size(), v);
+  if (!r.HeaderOk) {
+    std::fprintf(stderr, "refrender: %s: %s\n", o.file.c_str(), r.Error.c_str());
+    return 1;
+  }
+  std::string error;
+  if (x.midi) {
+    const std::vector<uint8_t> bytes = MidiFinish(&x.midiState);
+    if (!WriteWholeFile(o.midiOut, bytes.data(), bytes.size(), &error)) {
+      std::fprintf(stderr, "refrender: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (x.csv && !WriteWholeFile(o.csvOut, x.csvState.text.data(), x.csvState.text.size(), &error)) {
+    std::fprintf(stderr, "refrender: %s\n", error.c_str());
+    return 1;
+  }
+  if (r.Damaged) {
+    std::fprintf(stderr, "refrender: %s: %s; the %lu ticks before it were exported\n", o.file.c_str(),
+                 r.Error.c_str(), static_cast<unsigned long>(r.Ticks));
+    return 1;
+  }
+  if (!r.Ended)
+    std::fprintf(stderr, "refrender: %s has no end mark (cut off by a crash or a kill); its %lu whole blocks gave %lu ticks\n",
+                 o.file.c_str(), static_cast<unsigned long>(r.Blocks), static_cast<unsigned long>(r.Ticks));
+  return 0;
+}
+
 }  // namespace
 
 int RunReplay(int argc, char** argv) {
@@ -248,6 +317,7 @@ int RunReplay(int argc, char** argv) {
     std::fprintf(stderr, "refrender: %s\n", error.c_str());
     return 1;
   }
+  if (!o.midiOut.empty() || !o.csvOut.empty()) return RunExports(o, data);
 
   Survey survey;
   RecordVisitor look;
