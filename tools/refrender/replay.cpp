@@ -33,12 +33,13 @@
 namespace {
 
 const char Usage[] =
-    "usage: refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
+    "usage: refrender --replay FILE.zrec (--png DIR | --raw [--planar] | --info) [--zoom 1-4] [--from S] [--to S]\n"
     "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
     "  Draws every recorded tick as ZORVANE's window showed it (with the display\n"
     "  delay it ran with). --png writes DIR/frame-NNNNNN.png\n"
     "  (NNNNNN counts ticks from the recording's first); --raw writes RGB24 frames\n"
-    "  to standard output (size and rate from --info); --info describes the\n"
+    "  to standard output (size and rate from --info; --planar: each frame as\n"
+    "  three planes, G, B, R, ffmpeg's gbrp); --info describes the\n"
     "  recording. --from and --to pick the frames from S seconds on and before S\n"
     "  seconds (from the first tick). --zoom Z draws every pixel as a Z x Z block,\n"
     "  as ZORVANE's /z option (give it to --info too for the size). Every frame has\n"
@@ -51,6 +52,7 @@ const char Usage[] =
 struct ReplayOptions {
   std::string file, pngDir, midiOut, csvOut;
   bool raw = false, info = false;
+  bool planar = false;  // --raw as three planes, G then B then R (ffmpeg's gbrp)
   int zoom = 1;
   double from = 0, to = 1e18;
 };
@@ -70,6 +72,8 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
     if (a == "--raw") {
       o->raw = true;
+    } else if (a == "--planar") {
+      o->planar = true;
     } else if (a == "--info") {
       o->info = true;
     } else if (a == "--replay" || a == "--png" || a == "--midi" || a == "--csv") {
@@ -98,6 +102,7 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
     return *error = "--from and --to do not apply to --midi and --csv: they export the whole recording", false;
   if (!o->midiOut.empty() && o->midiOut == o->csvOut) return *error = "--midi and --csv name the same file", false;
   if (o->to <= o->from) return *error = "--to must lie after --from", false;
+  if (o->planar && !o->raw) return *error = "--planar goes with --raw", false;
   return true;
 }
 
@@ -120,7 +125,7 @@ struct Survey {
   int maxUnits = 0;
   bool anyTick = false;
   uint32_t firstTick = 0, firstClock = 0, lastTick = 0;
-  uint32_t inRange = 0, firstInRange = 0;  // frames between --from and --to
+  uint32_t inRange = 0, firstInRange = 0, lastInRange = 0;  // frames between --from and --to
 };
 
 struct Replayer {
@@ -158,7 +163,15 @@ bool WriteFrame(Replayer* r, uint32_t frame) {
   if (r->options.raw) {
     r->rgb.resize(size_t(c.width) * size_t(c.height) * 3);
     uint8_t* p = r->rgb.data();
-    for (uint32_t v : c.pixels) *p++ = uint8_t(v), *p++ = uint8_t(v >> 8), *p++ = uint8_t(v >> 16);
+    if (r->options.planar) {
+      const size_t n = c.pixels.size();
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = c.pixels[i];
+        p[i] = uint8_t(v >> 8), p[n + i] = uint8_t(v >> 16), p[2 * n + i] = uint8_t(v);
+      }
+    } else {
+      for (uint32_t v : c.pixels) *p++ = uint8_t(v), *p++ = uint8_t(v >> 8), *p++ = uint8_t(v >> 16);
+    }
     if (std::fwrite(r->rgb.data(), 1, r->rgb.size(), stdout) != r->rgb.size()) {
       r->error = "cannot write frames to standard output";
       return false;
@@ -329,7 +342,10 @@ int RunReplay(int argc, char** argv) {
     s->lastTick = tick;
     if (units > s->maxUnits) s->maxUnits = units;
     const double at = double(tick - s->firstTick) * s->period / 1000.0;
-    if (at >= s->options->from && at < s->options->to && s->inRange++ == 0) s->firstInRange = tick - s->firstTick;
+    if (at >= s->options->from && at < s->options->to) {
+      if (s->inRange++ == 0) s->firstInRange = tick - s->firstTick;
+      s->lastInRange = tick - s->firstTick;
+    }
   };
   RecordHeader early;
   survey.options = &o;
@@ -346,14 +362,15 @@ int RunReplay(int argc, char** argv) {
   if (o.info) {
     std::printf("frames %lu\nlast_tick %lu\nwidth %d\nheight %d\nzoom %d\nrate %s\nperiod_ms %lu\nunits %d\nmax_units %d\n"
                 "delay_ms %u\ndelay_ticks %u\n"
-                "first_tick %lu\nstart %s\nrange_frames %lu\nrange_start %s\nplayer_version %lu.%lu.%lu\nended %s\n",
+                "first_tick %lu\nstart %s\nrange_frames %lu\nrange_first %lu\nrange_last %lu\nrange_start %s\nplayer_version %lu.%lu.%lu\nended %s\n",
                 static_cast<unsigned long>(first.Ticks), static_cast<unsigned long>(survey.lastTick), width, height,
                 o.zoom, h.TimerPeriod == 16 ? "125/2" : "125/4",
                 static_cast<unsigned long>(h.TimerPeriod), h.Units, survey.maxUnits, unsigned(h.DelayMs),
                 unsigned(h.DelayTicks),
                 static_cast<unsigned long>(survey.firstTick),
                 FirstTickTime(h, survey.anyTick ? survey.firstClock : h.StartClock).c_str(),
-                static_cast<unsigned long>(survey.inRange),
+                static_cast<unsigned long>(survey.inRange), static_cast<unsigned long>(survey.firstInRange),
+                static_cast<unsigned long>(survey.lastInRange),
                 FirstTickTime(h, (survey.anyTick ? survey.firstClock : h.StartClock) +
                                      survey.firstInRange * h.TimerPeriod).c_str(),
                 static_cast<unsigned long>(h.PlayerVersion[0]), static_cast<unsigned long>(h.PlayerVersion[1]),
