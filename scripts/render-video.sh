@@ -104,7 +104,8 @@ else
   # Lossless H.264 in RGB: the frames travel as planes G, B, R and are coded
   # as 4:4:4 with the matrix marked GBR, which is what libx264rgb writes,
   # without converting every enlarged frame from packed RGB. Constant qp 0
-  # needs no lookahead; the fastest analysis keeps up with the frame rate.
+  # needs no lookahead; the fastest analysis keeps up with the frame rate,
+  # and CABAC with 4x4 intra blocks halves the size at next to no cost.
   PIPE=(--raw --planar) PIPE_FORMAT=yuv444p
   VIDEO_FILTER="scale=iw*$ZOOM:ih*$ZOOM:flags=neighbor"
   # One encoder's main thread (reading, enlarging) limits it to about one
@@ -118,7 +119,7 @@ else
     [ "$PARTS" -le "$CORES" ] && [ "$NEED_MB" -le "$BUDGET_MB" ] && [ "$FRAMES" -ge $((PARTS * 64)) ] && break
   done
   CODEC=(-c:v libx264 -preset ultrafast -qp 0 -colorspace rgb
-    -x264-params "threads=$THREADS:rc-lookahead=0:sync-lookahead=0:bframes=0")
+    -x264-params "threads=$THREADS:cabac=1:partitions=i4x4:rc-lookahead=0:sync-lookahead=0:bframes=0")
 fi
 
 AUDIO_IN=() AUDIO_OUT=()

@@ -2,12 +2,14 @@
 from the Debian package, zorvane.exe /4 /r records it (also at /h and with
 /d250), and refrender --midi gives back the notes the player put on the
 shown channels, at the same keys and within a tick of their time from the
-song's start; refrender.exe on Windows writes the same files."""
+song's start; refrender.exe on Windows writes the same files. A damaged
+recording exports what lies before its first bad block, and says so."""
 import csv
 import os
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -177,5 +179,33 @@ def test_a_midi_song_recorded_comes_back_with_its_notes_at_normal_high_speed_and
               "%s: %d of %d exported notes match a key-on" % (v, r["matched"], r["exported"]))
 
 
+def test_a_damaged_recording_exports_up_to_its_first_bad_block():
+    with tempfile.TemporaryDirectory(prefix="export-damaged-") as tmp:
+        path = lambda name: os.path.join(tmp, name)  # noqa: E731
+        whole, cut = path("whole.zrec"), path("cut.zrec")
+        subprocess.run([REFRENDER, "--demo", "--units", "4", "--frames", "400", "--record", whole], check=True,
+                       timeout=300)
+        data = open(whole, "rb").read()
+        with open(cut, "wb") as f:
+            f.write(data[:len(data) * 6 // 10])
+
+        def export(src, name):
+            r = subprocess.run([REFRENDER, "--replay", src, "--midi", path(name + ".mid"), "--csv",
+                                path(name + ".csv")], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+            rows = list(csv.DictReader(open(path(name + ".csv"), newline="")))
+            return r.returncode, r.stdout.decode(errors="replace"), rows, read_midi(path(name + ".mid"))
+
+        rc, text, rows, notes = export(whole, "whole")
+        check(rc == 0 and text == "", "exit %d: %s" % (rc, text))
+        rc, text, cut_rows, cut_notes = export(cut, "cut")
+        check(rc == 1 and "is cut off" in text and "ticks before it were exported" in text, "exit %d: %s" % (rc, text))
+        last = int(cut_rows[-1]["tick"])
+        check(32 <= last < 399, "the cut file's rows end at tick %d" % last)
+        check(cut_rows == rows[:len(cut_rows)] and len(cut_rows) < len(rows), "the rows before the damage differ")
+        check(0 < len(cut_notes) < len(notes), "%d notes from the cut file, %d from the whole" % (len(cut_notes),
+                                                                                               len(notes)))
+
+
 if __name__ == "__main__":
-    run_cases([test_a_midi_song_recorded_comes_back_with_its_notes_at_normal_high_speed_and_delayed])
+    run_cases([test_a_midi_song_recorded_comes_back_with_its_notes_at_normal_high_speed_and_delayed,
+               test_a_damaged_recording_exports_up_to_its_first_bad_block])
