@@ -53,7 +53,8 @@ const char Usage[] =
     "  --record writes what the K frames saw as a recording, as zorvane.exe /r\n"
     "  would have (for trying the replay, the exports and the video).\n"
     "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
-    "  Draws a recording made by zorvane.exe (/r or F9); --replay alone says more.\n";
+    "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
+    "  Draws or exports a recording made by zorvane.exe (/r or F9); --replay alone says more.\n";
 
 bool ParseCount(const char* text, long low, long high, long* out) {
   char* end = nullptr;
