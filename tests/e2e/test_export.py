@@ -121,11 +121,13 @@ def record_and_export(variant, results):
                            stderr=subprocess.STDOUT, timeout=300)
         check(r.returncode == 0, "refrender --midi failed: %s" % r.stdout.decode(errors="replace"))
         exported = read_midi(mid)
-        # Key-ons the display could see: on a shown channel, after the first
-        # tick (which only primes the key-on counts) and before the last.
-        made = [n for n in sim_notes(log) if n[0] < 64 and play[0] < n[3] <= play[-1]]
+        # Key-ons the display must have seen: on a shown channel, after the
+        # first tick (which only primes the key-on counts) and by the last. A
+        # tick's play time is in hundredths, so the edges are 10 ms wide.
+        shown = [n for n in sim_notes(log) if n[0] < 64]
+        made = [n for n in shown if play[0] + 10 <= n[3] <= play[-1]]
         by_key, exported_by_key = {}, {}
-        for _, name, note, at in made:
+        for _, name, note, at in shown:
             by_key.setdefault((name, note), []).append(at)
         for name, note, at in exported:
             exported_by_key.setdefault((name, note), []).append(at)
