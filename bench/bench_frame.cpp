@@ -5,12 +5,15 @@
 
 #include <cstring>
 
-#include "app/shell_state.h"
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/geometry.h"
+#include "engine/run_start.h"
+#include "panels/frame.h"
+#include "base/timing.h"
 #include "gfx/pixel_surface.h"
 #include "gfx/zoom_surface.h"
 #include "link/work_area.h"
+#include "panels/background.h"
+#include "panels/caches.h"
 #include "panels/layout.h"
 
 namespace {
@@ -41,9 +44,7 @@ struct BenchDisplay {
   explicit BenchDisplay(int zoom) {
     ok = LoadPixelSheets(plain);
     for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plain[s], zoom, &sheets[s]);
-    UnitCount.store(4);
-    LayoutUnits();
-    ApplySpeedModeValues(0);
+    StartDisplayRun(DisplayRunStart{4, false, false});
     InitCanvas(&canvas, zoom * WindowWidthFor(4), zoom * WindowHeight);
     for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
     surface = ZoomedSurface(&zoomed, PixelSurface(&canvas), zoom);

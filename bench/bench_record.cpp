@@ -6,12 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "app/shell_state.h"
-#include "controls/buttons.h"
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/geometry.h"
+#include "engine/run_start.h"
+#include "panels/buttons.h"
+#include "panels/frame.h"
+#include "base/timing.h"
 #include "gfx/pixel_surface.h"
 #include "link/snapshot.h"
+#include "panels/background.h"
+#include "panels/caches.h"
 #include "panels/layout.h"
 #include "record/recorder.h"
 #include "sim/demo_song.h"
@@ -102,9 +105,7 @@ void BM_ReplayDemoFrames(benchmark::State& state) {
 
   static ReplayBench b;
   if (!LoadPixelSheets(b.sheets)) return state.SkipWithError("sheets do not decode");
-  UnitCount.store(Units);
-  LayoutUnits();
-  ApplySpeedModeValues(0);
+  StartDisplayRun(DisplayRunStart{Units, false, false});
   InitCanvas(&b.canvas, WindowWidthFor(Units), WindowHeight);
   for (int s = 0; s < SheetCount; ++s) b.canvas.sheets[s] = &b.sheets[s];
   b.surface = PixelSurface(&b.canvas);

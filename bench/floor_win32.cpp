@@ -74,7 +74,7 @@ void RecPixel(void* c, int x, int y, uint32_t colour) {
 void RecStripes(void* c, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical, int width) {
   Rec(c).push_back(Call{Call::Stripes, x, y, w, h, width, 0, colour, other, vertical});
 }
-const SurfaceOps RecordingOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes};
+const SurfaceOps RecordingOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes, nullptr, nullptr};
 
 // The calls of the demo song's frames through the mirror, as zorvane.exe's
 // display thread would pass them to the window.
@@ -118,7 +118,7 @@ void CALLBACK Tick(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
   const uint8_t* view = static_cast<const uint8_t*>(MapViewOfFile(Mapping, FILE_MAP_READ, 0, 0, 0));
   if (view != nullptr) {
     std::memcpy(Copy, view, WorkHeaderSize + 3 * ChannelArraySize);
-    std::memcpy(Copy + WorkHeaderSize + 3 * ChannelArraySize, view + RecordsOffset, MaxChannels * ChannelRecordSize);
+    std::memcpy(Copy + WorkHeaderSize + 3 * ChannelArraySize, view + Player.RecordsOffset, MaxChannels * ChannelRecordSize);
     UnmapViewOfFile(view);
   }
   if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
@@ -191,7 +191,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (Window == nullptr) return 1;
   ShowWindow(Window, SW_SHOWNOACTIVATE);
   if (replay) {
-    LoadAllImages(Window);
+    LoadAllImages(Window, 1);
     if (!RecordDemoFrames(highSpeed)) return 1;
   }
 

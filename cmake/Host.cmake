@@ -8,10 +8,10 @@ if(ZORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
-add_compile_options(-Wall -Wextra)
+add_compile_options(${ZORVANE_WARNINGS})
 
 add_library(zorvane_core STATIC ${CORE_NEUTRAL} ${asset_n} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+target_include_directories(zorvane_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR} ${ZORVANE_GENERATED_DIR})
 # Recordings are deflated with zlib.
 find_package(ZLIB REQUIRED)
 target_link_libraries(zorvane_core PUBLIC ZLIB::ZLIB)
@@ -52,6 +52,14 @@ target_link_libraries(unit_tests PRIVATE zorvane_tools GTest::gtest GTest::gtest
 target_compile_definitions(unit_tests PRIVATE ZORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
+# The folders of src/ include only downwards, in the README's order.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  add_test(NAME structure.include_order
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/structure/include_order.py ${CMAKE_SOURCE_DIR})
+  set_tests_properties(structure.include_order PROPERTIES LABELS unit)
+endif()
+
 if(ZORVANE_BENCH)
   find_package(benchmark REQUIRED)
   file(GLOB bench_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/bench/*.cpp")
@@ -66,3 +74,5 @@ endif()
 include(cmake/Fuzz.cmake OPTIONAL)
 # End-to-end tests under Wine and Xvfb.
 include(tests/e2e/e2e.cmake OPTIONAL)
+# The release zip.
+include(tests/release/release.cmake OPTIONAL)

@@ -44,6 +44,6 @@ install_packages() {
 build_win32() {
   log "building the Win32 programs in $WIN32_BUILD"
   cmake -S "$ROOT" -B "$WIN32_BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DZORVANE_WERROR=ON >/dev/null
   cmake --build "$WIN32_BUILD" -j "$JOBS"
 }

@@ -1,11 +1,29 @@
 #!/usr/bin/env bash
 # Builds the Win32 programs and shows ZORVANE running against the simulated
-# player's demo song under Wine: on the current X display, or, with none, on
-# an Xvfb of its own, from which it keeps a screenshot up to date. Runs until
-# Ctrl-C or until ZORVANE's window is closed. Arguments go to zorvane.exe
-# (for example /3 /c /h).
+# player under Wine: on the current X display, or, with none, on an Xvfb of
+# its own, from which it keeps a screenshot up to date. Runs until Ctrl-C or
+# until ZORVANE's window is closed.
+#   scripts/demo.sh [--song FILE.mid] [ZORVANE options, for example /3 /c /h]
+# --song has the simulated player play a standard MIDI file instead of its
+# demo song; a file it cannot play ends the demo with the player's error.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+usage() { echo "usage: scripts/demo.sh [--song FILE.mid] [ZORVANE options such as /4 /c /h /z2]" >&2; exit 2; }
+SONG="" ZORVANE_ARGS=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --song) [ $# -ge 2 ] || usage; SONG=$2; shift 2 ;;
+    --song=*) SONG=${1#--song=}; shift ;;
+    -h|--help) usage ;;
+    # ZORVANE's own options are one letter after / or -: a long one is a typo.
+    --*) echo "error: unknown option $1" >&2; usage ;;
+    *) ZORVANE_ARGS+=("$1"); shift ;;
+  esac
+done
+if [ -n "$SONG" ]; then
+  [ -f "$SONG" ] && [ -r "$SONG" ] || die "cannot read the song $SONG"
+fi
 
 install_packages
 build_win32
@@ -56,12 +74,24 @@ fi
 
 READY=$DEMO/sim.ready
 rm -f "$READY"
-wine "$WIN32_BUILD/keltra-sim.exe" --ready-file "$(winpath "$DEMO")\\sim.ready" >/dev/null 2>&1 &
+SIM_ARGS=(--ready-file "$(winpath "$DEMO")\\sim.ready")
+[ -n "$SONG" ] && SIM_ARGS+=(--play "$(winpath "$SONG")")
+# The player's own errors (a song it cannot play) reach the terminal.
+wine "$WIN32_BUILD/keltra-sim.exe" "${SIM_ARGS[@]}" >/dev/null &
 SIM_PID=$!
 for _ in $(seq 600); do [ -s "$READY" ] && break; kill -0 "$SIM_PID" 2>/dev/null || break; sleep 0.1; done
-[ -s "$READY" ] || die "the simulated player did not start"
+if [ ! -s "$READY" ]; then
+  if ! kill -0 "$SIM_PID" 2>/dev/null; then
+    code=0
+    wait "$SIM_PID" || code=$?
+    SIM_PID=""
+    printf 'error: the simulated player ended at start (exit %d)\n' "$code" >&2
+    exit "$((code == 0 ? 1 : code))"
+  fi
+  die "the simulated player did not start"
+fi
 
-wine "$WIN32_BUILD/zorvane.exe" "$@" >/dev/null 2>&1 &
+wine "$WIN32_BUILD/zorvane.exe" "${ZORVANE_ARGS[@]}" >/dev/null 2>&1 &
 ZORVANE_PID=$!
 GEOMETRY=""
 for _ in $(seq 120); do
@@ -73,7 +103,13 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 [ -n "$GEOMETRY" ] || die "ZORVANE's window did not appear"
-log "ZORVANE is running ($GEOMETRY) against the simulated player's demo song"
+log "ZORVANE is running ($GEOMETRY) against the simulated player, playing ${SONG:-its demo song}"
+# Documents is a link into the Linux home (Wine follows the XDG folders).
+for docs in "$WINEPREFIX"/drive_c/users/*/Documents; do
+  [ "${docs%/Public/Documents}" = "$docs" ] || continue
+  log "recordings (F9, or /r) go to $(readlink -f "$docs")/ZORVANE"
+  break
+done
 
 shoot() { import -display "$DISPLAY" -window root -crop "$GEOMETRY" +repage "$SHOT" 2>/dev/null; }
 if [ "$HEADLESS" = 1 ]; then

@@ -72,12 +72,22 @@ if [ -n "$AUDIO" ]; then
     die "$AUDIO holds no sound ffmpeg can read; no video written"
 fi
 
-REFRENDER=${ZORVANE_REFRENDER:-$HOST_BUILD/refrender}
-if [ ! -x "$REFRENDER" ]; then
+# A renderer built from the sources as they are now; built only when none is.
+current() {
+  [ -x "$1" ] && [ -z "$(find "$ROOT/src" "$ROOT/tools" "$ROOT/sim" "$ROOT/assets" "$ROOT/cmake" \
+    "$ROOT/CMakeLists.txt" -newer "$1" -print -quit)" ]
+}
+if [ -n "${ZORVANE_REFRENDER:-}" ]; then
+  REFRENDER=$ZORVANE_REFRENDER
+elif current "$BUILD/render/refrender"; then
+  REFRENDER=$BUILD/render/refrender
+elif current "$HOST_BUILD/refrender"; then
+  REFRENDER=$HOST_BUILD/refrender
+else
   REFRENDER=$BUILD/render/refrender
   log "building the reference renderer in $BUILD/render"
   cmake -S "$ROOT" -B "$BUILD/render" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$BUILD/render" -j "$JOBS" --target refrender
+  cmake --build "$BUILD/render" -j "$JOBS" --target refrender >/dev/null
 fi
 
 # refrender --info: one "key value" line each. Frames go through the pipe
@@ -88,7 +98,7 @@ field() { sed -n "s/^$1 //p" <<<"$INFO"; }
 WIDTH=$(field width) HEIGHT=$(field height) RATE=$(field rate) FRAMES=$(field range_frames)
 DELAY_MS=$(field delay_ms) DELAY_TICKS=$(field delay_ticks) PERIOD=$(field period_ms)
 FIRST=$(field range_first) LAST=$(field range_last)
-[ -n "$WIDTH" ] || { "$REFRENDER" --replay "$INPUT" --info >/dev/null; exit 1; }
+[ -n "$WIDTH" ] || exit 1  # refrender has said why
 [ "${FRAMES:-0}" -gt 0 ] || die "no recorded frames in the range asked for"
 PIXELS=$((WIDTH * HEIGHT * ZOOM * ZOOM))
 

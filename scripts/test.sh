@@ -9,7 +9,7 @@ build_win32
 
 log "building the host tests in $HOST_BUILD (clang, ASan/UBSan)"
 cmake -S "$ROOT" -B "$HOST_BUILD" -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZORVANE_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZORVANE_SANITIZE=ON -DZORVANE_WERROR=ON \
   -DZORVANE_WIN32_DIR="$WIN32_BUILD" >/dev/null
 cmake --build "$HOST_BUILD" -j "$JOBS"
 

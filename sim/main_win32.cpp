@@ -23,6 +23,7 @@
 //                            when 352 <= N <= 1 MiB, else they stay at 512
 //   --exit-after MS          ExitProcess MS ms after start
 //   --no-window              create no window
+//   --show-window            show the window minimised (a taskbar button that closes the sim)
 //   --scenario FILE          publish the scenario (sim/scenario.h) instead of a song
 //   --scenario-start FILE    the scenario's clock stands at 0 until FILE exists
 //   --play FILE              start with this MIDI file instead of the demo song
@@ -42,6 +43,9 @@
 //   --watch-mutex            hold the mutex between writes, let go for a moment after
 //                            each and log MUTEX-TAKEN the first time another process
 //                            takes it in such a moment
+// With a window of class "KELTRA" already open (the player, or another sim) it
+// says so in a box titled "keltra-sim", then ends as a failed start does: two
+// players would fight over one work area and one mutex.
 // A bad switch or a failed start ends the program with exit code 2 and a line
 // "ERROR <text>" on stderr (and in the log when one was opened).
 #include <windows.h>
@@ -51,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include "link/work_area.h"
 #include "sim/demo_song.h"
 #include "sim/requests.h"
 #include "sim/sim_win32.h"
@@ -184,6 +189,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   Sim.publishedOffset = placeable(asked) ? asked : SimRecordsOffset;
   Sim.replyOffset = (Sim.opts.recordsOffsetGiven || scenarioOffset) ? asked : Sim.publishedOffset;
 
+  if (FindWindowW(L"" KELTRA_WINDOW_CLASS, nullptr) != nullptr) {
+    MessageBoxW(nullptr, L"A KELTRA player is already running. Close it before starting keltra-sim.",
+                L"keltra-sim", MB_OK | MB_ICONWARNING);
+    return Fail("a window of class " KELTRA_WINDOW_CLASS " already exists");
+  }
   if (!CreateSharedArea(&error)) return Fail(error);
   if (!Sim.opts.noWindow && !CreateSimWindow(instance)) return Fail("cannot create the window");
   if (!StartPublisher()) return Fail("cannot start publishing");

@@ -100,6 +100,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       o.logNotes = true;
     } else if (a == "--no-window") {
       o.noWindow = true;
+    } else if (a == "--show-window") {
+      o.showWindow = true;
     } else if (a == "--stopped") {
       o.stopped = true;
     } else if (a == "--paused") {
@@ -127,6 +129,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       *error = "unknown switch: " + a;
       return false;
     }
+  }
+  if (o.noWindow && o.showWindow) {
+    *error = "--no-window leaves no window to show";
+    return false;
   }
   if (o.stopped && o.paused) {
     *error = "--stopped and --paused exclude each other";

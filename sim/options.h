@@ -22,6 +22,7 @@ struct SimOptions {
   uint32_t recordsOffset = 0;
   uint32_t exitAfterMs = 0;   // --exit-after MS (0: not given)
   bool noWindow = false;      // --no-window
+  bool showWindow = false;    // --show-window: a minimised window with a taskbar button
   bool stopped = false;       // --stopped
   bool paused = false;        // --paused
   bool reserveOnly = false;   // --reserve-only

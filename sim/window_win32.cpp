@@ -158,8 +158,10 @@ bool CreateSimWindow(HINSTANCE instance) {
   wc.lpszClassName = L"" KELTRA_WINDOW_CLASS;
   wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   if (!RegisterClassW(&wc)) return false;
-  // Never shown: it would only sit over the display in screenshots.
+  // Hidden unless asked: it would only sit over the display in screenshots.
+  // Shown, it stays minimised: a taskbar button by which a user closes it.
   Sim.window = CreateWindowExW(0, wc.lpszClassName, L"KELTRA (simulated)", WS_OVERLAPPEDWINDOW, 0, 0, 320, 200,
                                nullptr, nullptr, instance, nullptr);
+  if (Sim.window && Sim.opts.showWindow) ShowWindow(Sim.window, SW_SHOWMINNOACTIVE);
   return Sim.window != nullptr;
 }

@@ -1,10 +1,6 @@
 #include "app/command_line.h"
 
-#include "app/shell_state.h"
-#include "engine/timing.h"
 #include "gfx/zoom_surface.h"
-#include "panels/layout.h"
-#include "record/recorder.h"
 
 namespace {
 bool IsSeparator(unsigned char c) { return c == ' ' || c == '\t'; }
@@ -92,18 +88,18 @@ StartOptions ReadStartOptions(const char* commandLine) {
   return options;
 }
 
-void ParseCommandLine(const char* commandLine) {
+void ParseCommandLine(const char* commandLine, RunOptions* out) {
   const StartOptions options = ReadStartOptions(commandLine);
-  if (options.Units != 0) UnitCount.store(options.Units);
-  if (options.Alternate) UseAlternateKeyboard(true);
-  if (options.HighSpeed) SpeedMode = 1;
+  if (options.Units != 0) out->Units = options.Units;
+  if (options.Alternate) out->Alternate = true;
+  if (options.HighSpeed) out->HighSpeed = true;
   if (options.Zoom != 0) {
-    DisplayZoom = options.Zoom;
-    DisplayZoomGiven = true;
+    out->Zoom = options.Zoom;
+    out->ZoomGiven = true;
   }
   if (options.DelayMs >= 0) {
-    DisplayDelayMs = options.DelayMs;
-    DisplayDelayGiven = true;
+    out->DelayMs = options.DelayMs;
+    out->DelayGiven = true;
   }
-  if (options.Record) RecordAtStart = true;
+  if (options.Record) out->RecordAtStart = true;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/run_options.h"
+
 constexpr int CommandLineTokenCapacity = 16;
 constexpr int CommandLineBufferSize = 260;
 
@@ -21,6 +23,5 @@ struct StartOptions {
 // The options of a whole command line (program path first), in the order given.
 StartOptions ReadStartOptions(const char* commandLine);
 
-// ReadStartOptions, then applied to UnitCount, the keyboard colouring,
-// SpeedMode, DisplayZoom, DisplayDelayMs and RecordAtStart.
-void ParseCommandLine(const char* commandLine);
+// ReadStartOptions, then applied to `out`: what was given replaces what it held.
+void ParseCommandLine(const char* commandLine, RunOptions* out);

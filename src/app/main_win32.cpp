@@ -2,22 +2,21 @@
 #include <windows.h>
 
 #include "app/command_line.h"
+#include "app/exit_codes.h"
+#include "app/options.h"
+#include "app/placement.h"
 #include "app/settings.h"
-#include "app/shell_state.h"
 #include "app/shell_win32.h"
+#include "base/geometry.h"
+#include "base/timing.h"
 #include "engine/refresh_win32.h"
-#include "engine/timing.h"
+#include "engine/run_start.h"
 #include "gfx/images_win32.h"
 #include "link/command_channel.h"
 #include "link/snapshot_ring.h"
 #include "link/snapshot_win32.h"
 #include "panels/layout.h"
 #include "record/record_win32.h"
-#include "record/recorder.h"
-
-HINSTANCE Instance = nullptr;
-HWND MainWindow = nullptr;
-int32_t WindowWidth = WindowWidthFor(2);
 
 namespace {
 
@@ -25,14 +24,10 @@ const char ClassName[] = "ZORVANE";
 constexpr int IconResource = 114;
 
 // Shown as UTF-16 so the Japanese text reads right on every system code page.
-const wchar_t BootErrorTitle[] = L"ZORVANE - boot error";
-const wchar_t PlayerMissingText[] = L"起動中のKELTRAが見つからないか、またはバージョンが合いません。";
-const wchar_t PlayerInfoText[] = L"KELTRAの情報が取得できません。起動を中止します。";
-const wchar_t SharedMemoryText[] = L"KELTRAの共有メモリが開けません。起動を中止します。";
-
-int BootError(const wchar_t* text) {
-  MessageBoxW(nullptr, text, BootErrorTitle, MB_OK | MB_ICONWARNING);
-  return 0;
+// The program's end is a failure: the code says which.
+int BootError(Language language, TextId text, ExitCode code) {
+  MessageBoxW(nullptr, UiText(language, text), UiText(language, TextBootErrorTitle), MB_OK | MB_ICONWARNING);
+  return code;
 }
 
 bool RegisterMainClass(HINSTANCE instance) {
@@ -60,37 +55,41 @@ void DeclareDpiAware() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-  ParseCommandLine(GetCommandLineA());
+  RunOptions& options = Options;
+  ParseCommandLine(GetCommandLineA(), &options);
   if (FindWindowA(ClassName, nullptr) != nullptr) return 0;
-  if (!RegisterMainClass(instance)) return 0;
-  Instance = instance;
-  LoadSettings();
-  if (DisplayZoom > 1) DeclareDpiAware();
-  LoadButtonImage();
-  LayoutUnits();
-  if (!QueryVersion()) return BootError(PlayerMissingText);
-  if (!QueryWorkLayout()) return BootError(PlayerInfoText);
-  if (!OpenWorkArea()) return BootError(SharedMemoryText);
+  if (!RegisterMainClass(instance)) return ExitNoWindowClass;
+  LoadSettings(&options);
+  if (options.Zoom > 1) DeclareDpiAware();
+  LoadButtonImage(options.Zoom);
+  StartDisplayRun(DisplayRunStart{options.Units, options.HighSpeed, options.Alternate});
+  if (!QueryVersion()) return BootError(options.TextLanguage, TextPlayerMissing, ExitPlayerMissing);
+  if (!QueryWorkLayout()) return BootError(options.TextLanguage, TextPlayerInfo, ExitPlayerInfo);
+  if (!OpenWorkArea()) return BootError(options.TextLanguage, TextSharedMemory, ExitSharedMemory);
 
-  WindowWidth = ZoomedWindowWidth(UnitCount.load());
-  MainWindow = CreateWindowExA(WS_EX_ACCEPTFILES, ClassName, ClassName, WS_POPUP, 0, 0, WindowWidth,
-                               ZoomedWindowHeight(), nullptr, nullptr, instance, nullptr);
-  if (MainWindow == nullptr) return 0;  // nothing to show without the window
-  SetWindowLongA(MainWindow, GWL_STYLE, GetWindowLongA(MainWindow, GWL_STYLE) | WS_SYSMENU);
-  LoadAllImages(MainWindow);
+  HWND window = CreateWindowExA(WS_EX_ACCEPTFILES, ClassName, ClassName, WS_POPUP, 0, 0,
+                                ZoomedWindowWidth(options.Units, options.Zoom), ZoomedWindowHeight(options.Zoom),
+                                nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return ExitNoWindow;  // nothing to show without the window
+  SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) | WS_SYSMENU);
+  LoadAllImages(window, options.Zoom);
   // Before the timer: its thread records into the ring from the first tick.
-  InitSnapshotRing(DelayTicks(DisplayDelayMs, TimerPeriodFor(SpeedMode)), static_cast<uint32_t>(DisplayDelayMs));
-  // Used as stored, even off the screen.
-  SetWindowPos(MainWindow, HWND_TOP, DisplayPosition.x, DisplayPosition.y, 0, 0, SWP_NOSIZE);
-  ShowWindow(MainWindow, showCommand);
-  if (RecordAtStart) StartRecording(MainWindow);  // before the first tick
-  if (!StartDisplayThread(MainWindow)) return 0;
-  StartupGate.store(1);
+  InitSnapshotRing(DelayTicks(options.DelayMs, TimerPeriodFor(options.HighSpeed ? 1 : 0)),
+                   static_cast<uint32_t>(options.DelayMs));
+  // As stored while the strip can still be grabbed; a window that would open
+  // out of reach (a position kept from a larger screen) comes the least way back.
+  const Point32 origin = ReachableOriginOnMonitors(options.Position, ScaledRect(Layout.DragStrip, options.Zoom));
+  SetWindowPos(window, HWND_TOP, origin.x, origin.y, 0, 0, SWP_NOSIZE);
+  ShowWindow(window, showCommand);
+  if (options.RecordAtStart) StartRecording(window, RecordRunNow());  // before the first tick
+  SetDisplayRunOptions(options.Zoom, options.HighSpeed);
+  if (!StartDisplayThread(window)) return ExitNoDisplayThread;
+  OpenStartupGate();
 
   MSG message;
   BOOL got;
   while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
-    if (IsDialogMessageA(MainWindow, &message)) continue;
+    if (IsDialogMessageA(window, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -101,7 +100,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   StopRefreshTimer();
   EndRecordingAtExit();
   StopDisplayThread();
-  SaveSettings();
+  SaveSettings(options, Layout.UnitCount.load());
   CloseWorkArea();
   return exitCode;
 }

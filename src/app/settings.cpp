@@ -2,10 +2,8 @@
 
 #include <cstdio>
 
-#include "app/shell_state.h"
 #include "gfx/zoom_surface.h"
 
-const char SettingsKeyPath[] = "Software\\Brinmoor\\ZORVANE\\Options";
 const char KeyboardUnitsName[] = "KeyboardUnits";
 const char PositionXStem[] = "DisplayPositionX";
 const char PositionYStem[] = "DisplayPositionY";
@@ -33,30 +31,31 @@ bool WriteSettingDword(const SettingsStore& store, const char* name, int32_t val
   return store.WriteDword(store.context, name, static_cast<uint32_t>(value));
 }
 
-void LoadSettingsFrom(const SettingsStore& store) {
+void LoadSettingsFrom(const SettingsStore& store, RunOptions* options) {
   int32_t value;
-  if (ReadSettingDword(store, KeyboardUnitsName, &value) && value >= 1 && value <= 4) UnitCount.store(value);
-  const int32_t units = UnitCount.load();
+  if (ReadSettingDword(store, KeyboardUnitsName, &value) && value >= 1 && value <= MaxUnits) options->Units = value;
   char name[NameSize];
-  PositionValueName(PositionXStem, units, name, NameSize);
-  if (ReadSettingDword(store, name, &value)) DisplayPosition.x = value;
-  PositionValueName(PositionYStem, units, name, NameSize);
-  if (ReadSettingDword(store, name, &value)) DisplayPosition.y = value;
-  if (!DisplayZoomGiven && ReadSettingDword(store, ZoomName, &value) && value >= MinZoom && value <= MaxZoom)
-    DisplayZoom = value;
-  if (!DisplayDelayGiven && ReadSettingDword(store, DisplayDelayName, &value) && value >= 0 &&
+  PositionValueName(PositionXStem, options->Units, name, NameSize);
+  if (ReadSettingDword(store, name, &value)) options->Position.x = value;
+  PositionValueName(PositionYStem, options->Units, name, NameSize);
+  if (ReadSettingDword(store, name, &value)) options->Position.y = value;
+  if (!options->ZoomGiven && ReadSettingDword(store, ZoomName, &value) && value >= MinZoom && value <= MaxZoom)
+    options->Zoom = value;
+  if (!options->DelayGiven && ReadSettingDword(store, DisplayDelayName, &value) && value >= 0 &&
       value <= MaxDisplayDelayMs)
-    DisplayDelayMs = value;
+    options->DelayMs = value;
+  uint8_t text[16] = {};
+  uint32_t size = sizeof text;
+  if (store.ReadValue(store.context, LanguageName, text, &size)) options->TextLanguage = LanguageFromValue(text, size);
 }
 
-void SaveSettingsTo(const SettingsStore& store) {
-  const int32_t units = UnitCount.load();
+void SaveSettingsTo(const SettingsStore& store, const RunOptions& options, int32_t units) {
   WriteSettingDword(store, KeyboardUnitsName, units);
   char name[NameSize];
   PositionValueName(PositionXStem, units, name, NameSize);
-  WriteSettingDword(store, name, DisplayPosition.x);
+  WriteSettingDword(store, name, options.Position.x);
   PositionValueName(PositionYStem, units, name, NameSize);
-  WriteSettingDword(store, name, DisplayPosition.y);
-  if (DisplayZoomGiven) WriteSettingDword(store, ZoomName, DisplayZoom);
-  if (DisplayDelayGiven) WriteSettingDword(store, DisplayDelayName, DisplayDelayMs);
+  WriteSettingDword(store, name, options.Position.y);
+  if (options.ZoomGiven) WriteSettingDword(store, ZoomName, options.Zoom);
+  if (options.DelayGiven) WriteSettingDword(store, DisplayDelayName, options.DelayMs);
 }

@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdint>
 
-extern const char SettingsKeyPath[];  // under HKEY_CURRENT_USER
+#include "base/run_options.h"
+#include "base/settings_key.h"
+
 extern const char KeyboardUnitsName[];
 extern const char PositionXStem[];
 extern const char PositionYStem[];
@@ -26,13 +28,13 @@ void PositionValueName(const char* stem, int32_t units, char* out, int outSize);
 bool ReadSettingDword(const SettingsStore& store, const char* name, int32_t* value);
 bool WriteSettingDword(const SettingsStore& store, const char* name, int32_t value);
 
-// UnitCount (only 1..4 accepted) and DisplayPosition for the count in force;
-// DisplayZoom (1..4) and DisplayDelayMs (0..1000) unless the command line gave
-// them. Save writes those two only when the command line gave them, so a run
-// without them leaves the store as it was.
-void LoadSettingsFrom(const SettingsStore& store);
-void SaveSettingsTo(const SettingsStore& store);
+// The unit count (only 1..4 accepted) and the position for the count in
+// force; the zoom (1..4) and the display delay (0..1000) unless the command
+// line gave them. Save writes those two only when the command line gave them,
+// so a run without them leaves the store as it was.
+void LoadSettingsFrom(const SettingsStore& store, RunOptions* options);
+void SaveSettingsTo(const SettingsStore& store, const RunOptions& options, int32_t units);
 
 // The registry store (settings_win32.cpp).
-void LoadSettings();
-void SaveSettings();
+void LoadSettings(RunOptions* options);
+void SaveSettings(const RunOptions& options, int32_t units);

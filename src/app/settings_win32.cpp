@@ -33,5 +33,5 @@ const SettingsStore RegistryStore{nullptr, RegistryRead, RegistryWrite};
 
 }  // namespace
 
-void LoadSettings() { LoadSettingsFrom(RegistryStore); }
-void SaveSettings() { SaveSettingsTo(RegistryStore); }
+void LoadSettings(RunOptions* options) { LoadSettingsFrom(RegistryStore, options); }
+void SaveSettings(const RunOptions& options, int32_t units) { SaveSettingsTo(RegistryStore, options, units); }

@@ -1,13 +1,12 @@
-// Win32 handles and entry points shared by the platform files.
+// Entry points the platform files of the shell share.
 #pragma once
 #include <windows.h>
-#include <cstdint>
 
-extern HINSTANCE Instance;
-extern HWND MainWindow;
-extern int32_t WindowWidth;
-extern HANDLE WorkMapping;
+#include "record/record_win32.h"
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 constexpr UINT DockMessage = WM_USER + 101;  // 1125
+
+// What a recording started now records of the run.
+RecordRun RecordRunNow();

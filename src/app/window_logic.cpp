@@ -2,11 +2,7 @@
 
 #include "panels/layout.h"
 
-int32_t DragState = 0;
-Point32 DragAnchor = {0, 0};
-Point32 PressPosition = {0, 0};
-uintptr_t SavedClassCursor = 0;
-RestoredOriginTrack RestoredTrack = {false, {0, 0}};
+MainWindowState WindowState = {0, {0, 0}, 0, {0, 0}, {false, {0, 0}}};
 
 Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position, int32_t windowHeight) {
   const int32_t free = sw - windowWidth;
@@ -20,35 +16,35 @@ Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position
 }
 
 bool DragStartsAt(int32_t x, int32_t y, CaptureHolder holder) {
-  return holder != CaptureHeldByOther && RectContains(DragStrip, x, y);
+  return holder != CaptureHeldByOther && RectContains(Layout.DragStrip, x, y);
 }
 
 void BeginDrag(Point32 anchor, uintptr_t replaced, uintptr_t dragCursor) {
-  if (DragState == 0 && replaced != dragCursor) SavedClassCursor = replaced;
-  DragAnchor = anchor;
-  DragState = 1;
+  if (WindowState.DragState == 0 && replaced != dragCursor) WindowState.SavedClassCursor = replaced;
+  WindowState.DragAnchor = anchor;
+  WindowState.DragState = 1;
 }
 
-bool CaptureChangeEndsDrag(CaptureHolder newHolder) { return DragState != 0 && newHolder != CaptureHeldBySelf; }
+bool CaptureChangeEndsDrag(CaptureHolder newHolder) { return WindowState.DragState != 0 && newHolder != CaptureHeldBySelf; }
 
 uintptr_t EndDrag() {
-  DragState = 0;
-  return SavedClassCursor;
+  WindowState.DragState = 0;
+  return WindowState.SavedClassCursor;
 }
 
 Point32 DragOrigin(Point32 cursorScreen) {
-  return Point32{cursorScreen.x - DragAnchor.x, cursorScreen.y - DragAnchor.y};
+  return Point32{cursorScreen.x - WindowState.DragAnchor.x, cursorScreen.y - WindowState.DragAnchor.y};
 }
 
 void NoteWindowOrigin(Point32 screenOrigin, bool minimised, bool maximised) {
   // Minimised and maximised origins are not where the window comes back to.
   if (minimised || maximised) return;
-  RestoredTrack = RestoredOriginTrack{true, screenOrigin};
+  WindowState.RestoredTrack = RestoredOriginTrack{true, screenOrigin};
 }
 
 bool RestoredOrigin(bool placementRead, Point32 placementNormal, Point32* out) {
-  if (RestoredTrack.Known) {
-    *out = RestoredTrack.Origin;
+  if (WindowState.RestoredTrack.Known) {
+    *out = WindowState.RestoredTrack.Origin;
     return true;
   }
   if (!placementRead) return false;

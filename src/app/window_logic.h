@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/shell_state.h"
+#include "base/geometry.h"
 
 constexpr int32_t DockMarginLeft = 20;
 constexpr int32_t DockMarginTop = 20;
@@ -13,19 +13,11 @@ constexpr int32_t DockMarginTop = 20;
 Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position,
                    int32_t windowHeight = WindowHeight);
 
-// 0 idle, 1 dragging.
-extern int32_t DragState;
-extern Point32 DragAnchor;
-// The class cursor the drag cursor replaced (a platform handle, 0 for none),
-// given back when the drag ends.
-extern uintptr_t SavedClassCursor;
-// Client position of the last left press or left double-click.
-extern Point32 PressPosition;
 
 // Who holds the mouse capture, seen from the main window.
 enum CaptureHolder { CaptureHeldByNone = 0, CaptureHeldBySelf = 1, CaptureHeldByOther = 2 };
 
-// Whether a left press at (x, y) starts a drag: inside DragStrip, and not
+// Whether a left press at (x, y) starts a drag: inside Layout.DragStrip, and not
 // while another window (a menu, another program's drag) holds the mouse. A
 // capture the window itself still holds for a lit button does not count.
 bool DragStartsAt(int32_t x, int32_t y, CaptureHolder holder);
@@ -54,7 +46,19 @@ struct RestoredOriginTrack {
   bool Known;
   Point32 Origin;
 };
-extern RestoredOriginTrack RestoredTrack;
+
+// The main window's mouse and placement state; main thread only.
+struct MainWindowState {
+  int32_t DragState;  // 0 idle, 1 dragging
+  Point32 DragAnchor;
+  // The class cursor the drag cursor replaced (a platform handle, 0 for none),
+  // given back when the drag ends.
+  uintptr_t SavedClassCursor;
+  // Client position of the last left press or left double-click.
+  Point32 PressPosition;
+  RestoredOriginTrack RestoredTrack;
+};
+extern MainWindowState WindowState;
 void NoteWindowOrigin(Point32 screenOrigin, bool minimised, bool maximised);
 // The restored origin into *out; false when neither a move was seen nor the
 // placement could be read.
@@ -67,17 +71,3 @@ struct SystemMenuEnabling {
   bool MinimizeEnabled;
 };
 SystemMenuEnabling SystemMenuFor(bool placementRead, uint32_t showCmd);
-
-// A client point of the zoomed window in the display's own pixels. Points
-// left of or above the window stay negative, so they never land in the
-// corner box or the drag strip.
-inline Point32 LogicalPoint(Point32 client, int32_t zoom) {
-  if (zoom <= 1) return client;
-  auto down = [zoom](int32_t v) { return v >= 0 ? v / zoom : -((-v + zoom - 1) / zoom); };
-  return Point32{down(client.x), down(client.y)};
-}
-
-// Mouse positions arrive as signed 16-bit halves of lParam.
-inline Point32 MousePoint(uint32_t lParam) {
-  return Point32{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>(lParam >> 16)};
-}

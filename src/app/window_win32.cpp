@@ -1,12 +1,16 @@
-#include "app/shell_state.h"
+#include "app/options.h"
 #include "app/shell_win32.h"
 #include "app/window_logic.h"
+#include "base/geometry.h"
 #include "controls/buttons_win32.h"
 #include "controls/commands_win32.h"
-#include "engine/frame.h"
+#include "engine/refresh_win32.h"
 #include "gfx/gdi_surface_win32.h"
 #include "gfx/zoom_surface.h"
 #include "link/masks_win32.h"
+#include "panels/background.h"
+#include "panels/caches.h"
+#include "panels/frame.h"
 #include "panels/layout.h"
 #include "record/record_win32.h"
 
@@ -78,8 +82,9 @@ void CaptureChanged(HWND window, HWND newHolder) {
 }
 
 void Dock(HWND window, LPARAM position) {
-  const Point32 target = DockOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), WindowWidth,
-                                    static_cast<int32_t>(position), ZoomedWindowHeight());
+  const Point32 target = DockOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                    ZoomedWindowWidth(Layout.UnitCount.load(), Options.Zoom),
+                                    static_cast<int32_t>(position), ZoomedWindowHeight(Options.Zoom));
   MoveWindowTo(window, target);
 }
 
@@ -97,10 +102,10 @@ void Paint(HWND window) {
   if (!BeginPaint(window, &ps)) return;
   RequestDisplayCacheReset();
   RecordRepaint();
-  RedrawAllButtons(window);
+  RedrawAllButtons(window, Options.Zoom);
   // No button is lit now, so the capture a lit button took has no purpose
   // left; a drag keeps its own.
-  if (DragState == 0 && GetCapture() == window) ReleaseCapture();
+  if (WindowState.DragState == 0 && GetCapture() == window) ReleaseCapture();
   EndPaint(window, &ps);
 }
 
@@ -109,23 +114,47 @@ void EraseBackground(HDC dc) {
   GdiSurface g;
   if (!OpenGdiSurface(&g, dc)) return;
   ZoomSurface zoom;
-  PaintBackground(ZoomedSurface(&zoom, GdiSurfaceOf(&g), DisplayZoom));
+  PaintBackground(ZoomedSurface(&zoom, GdiSurfaceOf(&g), Options.Zoom));
   CloseGdiSurface(&g);
+}
+
+// The display thread must not draw with a half-changed layout. The timer
+// goes first, as at shutdown: a tick still running could otherwise signal
+// the event the stop is closing. The new thread starts a new timer.
+void ChangeUnitCount(HWND window, int32_t units) {
+  StopRefreshTimer();
+  StopDisplayThread();
+  ShowWindow(window, SW_HIDE);
+  LayoutUnits(units);
+  SetWindowPos(window, nullptr, 0, 0, ZoomedWindowWidth(units, Options.Zoom), ZoomedWindowHeight(Options.Zoom),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(window, SW_SHOW);
+  StartDisplayThread(window);
+}
+
+void Command(HWND window, WPARAM wParam) {
+  const CommandContext context{Layout.UnitCount.load(), WindowState.PressPosition, ChangeUnitCount, Options.TextLanguage};
+  DispatchCommand(window, LOWORD(wParam), context);
 }
 
 void Destroy(HWND window) {
   // The restored position, so a minimised window stores where it comes back to.
   Point32 restored;
-  if (RestoredTopLeft(window, &restored)) DisplayPosition = restored;
+  if (RestoredTopLeft(window, &restored)) Options.Position = restored;
   PostQuitMessage(0);
 }
 
 }  // namespace
 
+RecordRun RecordRunNow() {
+  return RecordRun{Layout.UnitCount.load(), Options.HighSpeed, Options.Alternate, Options.DelayMs};
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // Window pixels for the drag and the menus, display pixels for hit tests.
   const Point32 client = MousePoint(static_cast<uint32_t>(lParam));
-  const Point32 at = LogicalPoint(client, DisplayZoom);
+  const Point32 at = LogicalPoint(client, Options.Zoom);
+  const int zoom = Options.Zoom;
   switch (message) {
     case WM_CREATE:
       return 0;
@@ -146,7 +175,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       EraseBackground(reinterpret_cast<HDC>(wParam));
       return 1;
     case WM_COMMAND:
-      DispatchCommand(window, LOWORD(wParam));
+      Command(window, wParam);
       return 0;
     case WM_SYSCOMMAND:
       DefWindowProcA(window, message, wParam, lParam);
@@ -156,10 +185,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       DefWindowProcA(window, message, wParam, 0);
       return 0;
     case WM_MOUSEMOVE:
-      if (DragState == 1)
+      if (WindowState.DragState == 1)
         DragMove(window, client);
       else
-        ButtonHoverTracking(window, at.x, at.y);
+        ButtonHoverTracking(window, zoom, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_MOVE:
@@ -169,30 +198,30 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       CaptureChanged(window, reinterpret_cast<HWND>(lParam));
       return DefWindowProcA(window, message, wParam, lParam);
     case WM_MOUSELEAVE:
-      if (DragState == 0) ButtonMouseLeft(window);
+      if (WindowState.DragState == 0) ButtonMouseLeft(window, zoom);
       return 0;
     case WM_LBUTTONDOWN:
-      PressPosition = client;
+      WindowState.PressPosition = client;
       DragStart(window, at, client);
-      ButtonPress(window, at.x, at.y);
+      ButtonPress(window, zoom, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_LBUTTONDBLCLK:
-      PressPosition = client;
-      DoubleClickActionAt(window, at.x, at.y);
-      ButtonPress(window, at.x, at.y);
+      WindowState.PressPosition = client;
+      DoubleClickActionAt(window, Layout.UnitCount.load(), at.x, at.y);
+      ButtonPress(window, zoom, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_LBUTTONUP:
-      if (DragState != 0)
+      if (WindowState.DragState != 0)
         DragEnd(window);
       else
-        ButtonRelease(window, at.x, at.y);
+        ButtonRelease(window, zoom, at.x, at.y);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-      RightPress(window, at, client);
+      RightPress(window, Layout.UnitCount.load(), at, client, Options.TextLanguage);
       DefWindowProcA(window, message, wParam, lParam);
       return 0;
     case WM_DROPFILES:
@@ -200,7 +229,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_KEYDOWN:
       // F9 starts or stops a recording; a held key's repeats do nothing.
-      if (wParam == VK_F9 && (lParam & (1 << 30)) == 0) ToggleRecording(window);
+      if (wParam == VK_F9 && (lParam & (1 << 30)) == 0) ToggleRecording(window, RecordRunNow());
       return DefWindowProcA(window, message, wParam, lParam);
     case RecordFailedMessage:
       OnRecordFailed(window, wParam);

@@ -1,24 +1,20 @@
 #include "controls/buttons_win32.h"
 
-#include "app/shell_state.h"
-#include "app/window_logic.h"
-#include "controls/buttons.h"
-#include "gfx/images_win32.h"
+#include "base/geometry.h"
+#include "panels/buttons.h"
 
-void* ButtonSheetHandle() { return ButtonImage; }
-
-int DrawButton(HWND window, int index, int state) {
+int DrawButton(HWND window, int zoom, int index, int state) {
   if (index < 0 || index >= ButtonCount) return 0;
   HDC dc = GetDC(window);
   if (!dc) return 0;
-  const ButtonEntry& b = Buttons[index];
+  const ButtonEntry& b = ButtonBar.Buttons[index];
   HDC memory = CreateCompatibleDC(dc);
   if (memory && b.Sheet) {
     HGDIOBJ previous = SelectObject(memory, static_cast<HBITMAP>(b.Sheet));
     // The sheet is enlarged like the display: the block is too.
-    const int z = DisplayZoom;
+    const int z = zoom;
     BitBlt(dc, z * b.DestX, z * b.DestY, z * b.Width, z * b.Height, memory, z * b.SourceX,
-           z * (b.SourceY + 16 * state), SRCCOPY);
+           z * (b.SourceY + ButtonStateRowPitch * state), SRCCOPY);
     SelectObject(memory, previous);
   }
   if (memory) DeleteDC(memory);
@@ -26,9 +22,9 @@ int DrawButton(HWND window, int index, int state) {
   return 1;
 }
 
-void RedrawAllButtons(HWND window) {
-  for (int i = 0; i < ButtonCount; ++i) DrawButton(window, i, ButtonNormal);
-  HoverButton = -1;
+void RedrawAllButtons(HWND window, int zoom) {
+  for (int i = 0; i < ButtonCount; ++i) DrawButton(window, zoom, i, ButtonNormal);
+  ForgetHoverButton();
 }
 
 namespace {
@@ -43,8 +39,8 @@ void WatchForLeave(HWND window) {
   TrackMouseEvent(&track);
 }
 
-void Perform(HWND window, const ButtonAction& a) {
-  for (int i = 0; i < a.DrawCount; ++i) DrawButton(window, a.Draws[i].Index, a.Draws[i].State);
+void Perform(HWND window, int zoom, const ButtonAction& a) {
+  for (int i = 0; i < a.DrawCount; ++i) DrawButton(window, zoom, a.Draws[i].Index, a.Draws[i].State);
   if (a.Capture == CaptureTake) {
     SetCapture(window);
     WatchForLeave(window);
@@ -55,18 +51,18 @@ void Perform(HWND window, const ButtonAction& a) {
 
 }  // namespace
 
-void ButtonMouseLeft(HWND window) {
-  if (HoverButton == -1) return;
+void ButtonMouseLeft(HWND window, int zoom) {
+  if (ButtonBar.HoverButton == -1) return;
   // A popup menu holding the mouse is not ours to release.
   HWND capture = GetCapture();
   if (capture != nullptr && capture != window) return;
   POINT p;
   if (!GetCursorPos(&p) || !ScreenToClient(window, &p)) return;
-  const Point32 at = LogicalPoint(Point32{p.x, p.y}, DisplayZoom);
-  ButtonHoverTracking(window, at.x, at.y);
-  if (HoverButton != -1) WatchForLeave(window);
+  const Point32 at = LogicalPoint(Point32{p.x, p.y}, zoom);
+  ButtonHoverTracking(window, zoom, at.x, at.y);
+  if (ButtonBar.HoverButton != -1) WatchForLeave(window);
 }
 
-void ButtonHoverTracking(HWND window, int32_t x, int32_t y) { Perform(window, ButtonHoverAt(x, y)); }
-void ButtonPress(HWND window, int32_t x, int32_t y) { Perform(window, ButtonPressAt(x, y)); }
-void ButtonRelease(HWND window, int32_t x, int32_t y) { Perform(window, ButtonReleaseAt(x, y)); }
+void ButtonHoverTracking(HWND window, int zoom, int32_t x, int32_t y) { Perform(window, zoom, ButtonHoverAt(x, y)); }
+void ButtonPress(HWND window, int zoom, int32_t x, int32_t y) { Perform(window, zoom, ButtonPressAt(x, y)); }
+void ButtonRelease(HWND window, int zoom, int32_t x, int32_t y) { Perform(window, zoom, ButtonReleaseAt(x, y)); }

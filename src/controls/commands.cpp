@@ -5,17 +5,8 @@
 #include "link/masks.h"
 #include "link/work_area.h"
 
-int32_t MenuChannel = 0;
-int32_t DoubleClickAction = 0;
+ChannelMenuState ChannelMenu = {0, 0};
 const ClientRect CornerBox = {0, 0, 18, 18};
-
-namespace {
-
-constexpr int RowsPerUnit = 16;
-constexpr int RowWidth = 327;
-constexpr int RowHeight = 35;
-
-}  // namespace
 
 CommandPlan PlanCommand(uint32_t id) {
   CommandPlan p = {ActionNone, 0, 0, 0, 0};
@@ -24,10 +15,10 @@ CommandPlan PlanCommand(uint32_t id) {
     case CmdCloseExternal: p.Action = ActionClose; break;
     case CmdMinimise:
     case CmdMinimiseExternal: p.Action = ActionMinimise; break;
-    case CmdPlayButton: p = {ActionShortCommand, CmdPlay, 0, 0, 0}; break;
-    case CmdStopButton: p = {ActionShortCommand, CmdStop, 0, 0, 0}; break;
-    case CmdPauseButton: p = {ActionShortCommand, CmdPause, 0, 0, 0}; break;
-    case CmdFadeButton: p = {ActionShortCommand, CmdFade, FadeArgument, 0, 0}; break;
+    case CmdPlayButton: p = {ActionShortCommand, uint16_t(ShortCommand::Play), 0, 0, 0}; break;
+    case CmdStopButton: p = {ActionShortCommand, uint16_t(ShortCommand::Stop), 0, 0, 0}; break;
+    case CmdPauseButton: p = {ActionShortCommand, uint16_t(ShortCommand::Pause), 0, 0, 0}; break;
+    case CmdFadeButton: p = {ActionShortCommand, uint16_t(ShortCommand::Fade), FadeArgument, 0, 0}; break;
     case CmdAboutMenu: p.Action = ActionAboutMenu; break;
     case CmdUnitMore: p = {ActionUnitChange, 0, 0, +1, 0}; break;
     case CmdUnitFewer: p = {ActionUnitChange, 0, 0, -1, 0}; break;
@@ -48,36 +39,36 @@ int32_t ChangedUnitCount(int32_t units, int32_t delta) {
   return next >= 1 && next <= 4 ? next : 0;
 }
 
-int HitTestChannel(int32_t x, int32_t y) {
-  const int channels = RowsPerUnit * UnitCount.load();
+int HitTestChannel(int32_t units, int32_t x, int32_t y) {
+  const int channels = RowsPerUnit * units;
   for (int n = 0; n < channels && n < MaxChannels; ++n) {
     if (!RecordInUse(SnapshotRecord(n))) continue;
-    const int32_t left = UnitWidth * (n / RowsPerUnit) + 9;
-    const int32_t top = 19 + RowHeight * (n % RowsPerUnit);
+    const int32_t left = UnitWidth * (n / RowsPerUnit) + RowLeft;
+    const int32_t top = FirstRowY + RowPitch * (n % RowsPerUnit);
     if (RectContains(ClientRect{left, top, left + RowWidth, top + RowHeight}, x, y)) return n;
   }
   return -1;
 }
 
-DoubleClickPlan PlanDoubleClick(int32_t x, int32_t y, bool shiftDown) {
+DoubleClickPlan PlanDoubleClick(int32_t units, int32_t x, int32_t y, bool shiftDown) {
   DoubleClickPlan p = {RectContains(CornerBox, x, y), 0};
-  const int n = HitTestChannel(x, y);
+  const int n = HitTestChannel(units, x, y);
   if (n == -1) return p;
-  MenuChannel = n;
-  const bool toggle = (DoubleClickAction == 0) != shiftDown;
+  ChannelMenu.MenuChannel = n;
+  const bool toggle = (ChannelMenu.DoubleClickAction == 0) != shiftDown;
   p.PostCommand = toggle ? CmdToggleMask : CmdMaskOthers;
   return p;
 }
 
-int RightPressChannel(int32_t x, int32_t y) {
+int RightPressChannel(int32_t units, int32_t x, int32_t y) {
   if (RectContains(CornerBox, x, y)) return -1;
-  const int n = HitTestChannel(x, y);
-  if (n != -1) MenuChannel = n;
+  const int n = HitTestChannel(units, x, y);
+  if (n != -1) ChannelMenu.MenuChannel = n;
   return n;
 }
 
 ChannelMenuMarks ChannelMenuMarksNow() {
-  return ChannelMenuMarks{DoubleClickAction == 0 ? uint32_t{CmdDoubleClickToggles} : uint32_t{CmdDoubleClickMasksOthers},
+  return ChannelMenuMarks{ChannelMenu.DoubleClickAction == 0 ? uint32_t{CmdDoubleClickToggles} : uint32_t{CmdDoubleClickMasksOthers},
                           CountMasked(Snapshot.MaskArray) == 0};
 }
 

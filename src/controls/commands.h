@@ -3,28 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "app/shell_state.h"
+#include "base/command_ids.h"
+#include "base/geometry.h"
 
-enum CommandId : uint32_t {
-  CmdClose = 1000,
-  CmdMinimise = 1001,
-  CmdPlayButton = 1002,
-  CmdStopButton = 1003,
-  CmdPauseButton = 1004,
-  CmdFadeButton = 1005,
-  CmdAboutMenu = 1006,
-  CmdUnitMore = 1007,
-  CmdUnitFewer = 1008,
-  CmdToggleMask = 40001,
-  CmdMaskOthers = 40002,
-  CmdClearMasks = 40003,
-  CmdInvertMasks = 40004,
-  CmdDoubleClickToggles = 40005,
-  CmdDoubleClickMasksOthers = 40006,
-  CmdCloseExternal = 40011,
-  CmdMinimiseExternal = 40013,
-  CmdHomePage = 40014,
-};
 
 enum CommandAction {
   ActionNone,
@@ -53,26 +34,30 @@ CommandPlan PlanCommand(uint32_t id);
 // The unit count after a change by `delta`, or 0 when it stays (at 1 or 4).
 int32_t ChangedUnitCount(int32_t units, int32_t delta);
 
-// Channel the last right press or double-click found; commands 40001/40002 act on it.
-extern int32_t MenuChannel;
-// 0: a double-click toggles the channel's mask; 1: it masks the others.
-extern int32_t DoubleClickAction;
+// The channel menu's state; main thread only.
+struct ChannelMenuState {
+  // Channel the last right press or double-click found; commands 40001/40002 act on it.
+  int32_t MenuChannel;
+  // 0: a double-click toggles the channel's mask; 1: it masks the others.
+  int32_t DoubleClickAction;
+};
+extern ChannelMenuState ChannelMenu;
 extern const ClientRect CornerBox;
 
 // Channel 0..UnitCount*16-1 in use whose row holds the point, or -1.
-int HitTestChannel(int32_t x, int32_t y);
+int HitTestChannel(int32_t units, int32_t x, int32_t y);
 
 // What a left double-click at (x, y) does: post WM_DESTROY (corner box) and/or
-// post a mask command (0 for none). Sets MenuChannel when a row is hit.
+// post a mask command (0 for none). Sets ChannelMenu.MenuChannel when a row is hit.
 struct DoubleClickPlan {
   bool PostDestroy;
   uint32_t PostCommand;
 };
-DoubleClickPlan PlanDoubleClick(int32_t x, int32_t y, bool shiftDown);
+DoubleClickPlan PlanDoubleClick(int32_t units, int32_t x, int32_t y, bool shiftDown);
 
 // Channel whose menu a right press at (x, y) opens, or -1 for no menu. Sets
-// MenuChannel when a row is hit.
-int RightPressChannel(int32_t x, int32_t y);
+// ChannelMenu.MenuChannel when a row is hit.
+int RightPressChannel(int32_t units, int32_t x, int32_t y);
 
 // The channel menu's marks: which double-click item is checked, and whether
 // "clear all masks" is greyed (nothing masked among all 64 entries).

@@ -4,14 +4,25 @@
 
 #include <cstdint>
 
-#include "app/shell_state.h"
+#include "base/geometry.h"
+#include "base/texts.h"
+
+// What the dispatcher needs of the window's shell.
+struct CommandContext {
+  int32_t Units;          // keyboard units shown now
+  Point32 PressPosition;  // client point of the last left press (the About menu opens there)
+  // Changes the number of units shown to `units` (1..4, not the current one).
+  void (*ChangeUnits)(HWND window, int32_t units);
+  Language TextLanguage;  // of the menus it opens
+};
 
 // Carries out command `id` (low 16 bits of a WM_COMMAND wParam).
-void DispatchCommand(HWND window, uint32_t id);
-// Kind 2 the channel menu, 3 the About menu, at client point (x, y); 1 when shown.
-int ShowContextMenu(HINSTANCE instance, HWND window, int kind, int32_t x, int32_t y);
-// Left double-click on the window, before the button press.
-void DoubleClickActionAt(HWND window, int32_t x, int32_t y);
+void DispatchCommand(HWND window, uint32_t id, const CommandContext& context);
+// Kind 2 the channel menu, 3 the About menu, at client point (x, y), its items
+// in `language`; 1 when shown.
+int ShowContextMenu(HWND window, int kind, int32_t x, int32_t y, Language language);
+// Left double-click on the window, before the button press; `units` shown.
+void DoubleClickActionAt(HWND window, int32_t units, int32_t x, int32_t y);
 // Right press or right double-click: the row under display point `at`, the
 // menu at window point `client`.
-void RightPress(HWND window, Point32 at, Point32 client);
+void RightPress(HWND window, int32_t units, Point32 at, Point32 client, Language language);

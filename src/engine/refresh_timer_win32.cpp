@@ -1,12 +1,10 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "base/timing.h"
 #include "engine/refresh_win32.h"
-#include "engine/timing.h"
-#include "link/snapshot_win32.h"
 
-std::atomic<UINT> RefreshTimerId{0};
-UINT ActivePeriod = 0;
+RefreshState Refresh;
 
 void ApplySpeedMode(int32_t mode) {
   ApplySpeedModeValues(mode);
@@ -14,11 +12,11 @@ void ApplySpeedMode(int32_t mode) {
 }
 
 void StartRefreshTimer() {
-  if (RefreshTimerId.load() != 0) StopRefreshTimer();
-  const UINT period = static_cast<UINT>(TimerPeriod);
+  if (Refresh.RefreshTimerId.load() != 0) StopRefreshTimer();
+  const UINT period = static_cast<UINT>(Timing.TimerPeriod);
   if (timeBeginPeriod(period) != TIMERR_NOERROR) return;
-  ActivePeriod = period;
-  const UINT resolution = static_cast<UINT>(TimerResolution);
+  Refresh.ActivePeriod = period;
+  const UINT resolution = static_cast<UINT>(Timing.TimerResolution);
   // A synchronous kill waits for a tick in progress, so none outlives the stop
   // (the display thread and the work area go right after); a winmm without
   // the flag refuses it, and then the plain periodic timer is all there is.
@@ -26,13 +24,13 @@ void StartRefreshTimer() {
   if (id == 0) id = timeSetEvent(period, resolution, SnapshotTick, 0, TIME_PERIODIC);
   // Without a timer nothing would ever end the period request.
   if (id == 0) timeEndPeriod(period);
-  RefreshTimerId.store(id);
+  Refresh.RefreshTimerId.store(id);
 }
 
 void StopRefreshTimer() {
-  const UINT id = RefreshTimerId.load();
+  const UINT id = Refresh.RefreshTimerId.load();
   if (id == 0) return;
-  timeEndPeriod(ActivePeriod);
+  timeEndPeriod(Refresh.ActivePeriod);
   timeKillEvent(id);
-  RefreshTimerId.store(0);
+  Refresh.RefreshTimerId.store(0);
 }

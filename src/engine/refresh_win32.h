@@ -1,28 +1,46 @@
-// The refresh engine on Win32: the multimedia timer that takes snapshots and
-// the display thread that draws a frame after each one.
+// The refresh engine on Win32: the multimedia timer whose ticks take the
+// snapshots, and the display thread that draws a frame after each one.
 #pragma once
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
 
-// Set to 1 by the main thread once start-up is complete; never cleared.
-// The display thread draws nothing before.
-extern std::atomic<int32_t> StartupGate;
+// The engine's running state, shared by the main, timer and display threads.
+// The main thread starts and stops the timer and the thread; a tick reads the
+// timer id, the event and whether the thread runs.
+struct RefreshState {
+  // Set to 1 by the main thread once start-up is complete; never cleared.
+  // The display thread draws nothing before.
+  std::atomic<int32_t> StartupGate{0};
+  std::atomic<UINT> RefreshTimerId{0};  // 0 while no timer runs
+  UINT ActivePeriod = 0;
+  std::atomic<HANDLE> RefreshEvent{nullptr};  // "ZORVANE_LVMT", auto-reset
+  HWND DisplayWindow = nullptr;
+  HANDLE DisplayThread = nullptr;
+  std::atomic<int32_t> DisplayRunFlag{1};
+  std::atomic<int32_t> DisplayThreadActive{0};
+  // Fixed for the run: the zoom the frames are drawn at, the speed mode the
+  // display thread applies.
+  int32_t Zoom = 1;
+  int32_t SpeedMode = 0;
+};
+extern RefreshState Refresh;
 
-// Refresh timer. RefreshTimerId is 0 while none runs.
-extern std::atomic<UINT> RefreshTimerId;
-extern UINT ActivePeriod;
+// Refresh timer.
 void ApplySpeedMode(int32_t mode);  // timing values, then StartRefreshTimer
 void StartRefreshTimer();
 void StopRefreshTimer();
 
-// Display thread.
-extern std::atomic<HANDLE> RefreshEvent;  // "ZORVANE_LVMT", auto-reset; read by timer ticks
-extern HWND DisplayWindow;
-extern std::atomic<int32_t> DisplayRunFlag;
-extern std::atomic<int32_t> DisplayThreadActive;
+// The refresh timer's periodic callback: everything one tick does, in order.
+void CALLBACK SnapshotTick(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
+
+// Display thread. The zoom and the speed mode are the run's, given once
+// before the first start.
+void SetDisplayRunOptions(int32_t zoom, bool highSpeed);
 bool StartDisplayThread(HWND window);
 void StopDisplayThread();
 bool SetDisplayThreadPriority(int level);
 DWORD WINAPI DisplayThreadMain(LPVOID parameter);
+// Start-up is complete: the display thread may draw.
+void OpenStartupGate();

@@ -144,7 +144,7 @@ void GdiPixel(void* ctx, int x, int y, uint32_t colour) {
   SetPixelV(Gdi(ctx)->window, x, y, COLORREF(colour & 0xFFFFFF));
 }
 
-const SurfaceOps GdiOps = {GdiSelect, GdiCopy, GdiFill, GdiPixel, GdiStripes};
+const SurfaceOps GdiOps = {GdiSelect, GdiCopy, GdiFill, GdiPixel, GdiStripes, nullptr, nullptr};
 
 }  // namespace
 

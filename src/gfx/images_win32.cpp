@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/shell_state.h"
 #include "gfx/decoder.h"
 #include "gfx/dib.h"
 #include "gfx/sheets.h"
 #include "gfx/surface.h"
 #include "gfx/zoom_surface.h"
 
-BitmapAsset UnitPanelImage;
-BitmapAsset StatusPanelImage;
-BitmapAsset AnimationImage;
-HBITMAP LargeDigitsImage;
-HBITMAP SmallGlyphsImage;
-HBITMAP ButtonImage;
+SheetImages Images;
 
 namespace {
 
@@ -24,7 +18,7 @@ constexpr int ButtonImageResource = 106;
 PixelSheet FramePixels[SheetCount];
 const PixelSheet* FramePixelTable[SheetCount];
 
-// The frames' sheets side by side in one bitmap, at DisplayZoom.
+// The frames' sheets side by side in one bitmap, at the display's zoom.
 constexpr int AtlasSheets[] = {SheetAnimation, SheetSmallGlyphs, SheetLargeDigits};
 HBITMAP FrameAtlas = nullptr;
 SheetPlace AtlasPlaces[SheetCount];
@@ -53,24 +47,24 @@ HBITMAP BitmapFromPixels(HDC dc, const PixelSheet& pixels) {
   return bitmap;
 }
 
-// The sheet enlarged DisplayZoom times, as a top-down 32-bit device bitmap:
+// The sheet enlarged `zoom` times, as a top-down 32-bit device bitmap:
 // the zoomed surface then copies blocks from it 1:1.
-HBITMAP ZoomedBitmapFromDib(HDC dc, const uint8_t* dib, size_t size) {
+HBITMAP ZoomedBitmapFromDib(HDC dc, const uint8_t* dib, size_t size, int zoom) {
   PixelSheet plain, zoomed;
   if (!PixelSheetFromDib(dib, size, &plain)) return nullptr;
-  ScalePixelSheet(plain, DisplayZoom, &zoomed);
+  ScalePixelSheet(plain, zoom, &zoomed);
   return BitmapFromPixels(dc, zoomed);
 }
 
 // The first of the frames' sheets in a column of its own, the others stacked
-// beside it, each at DisplayZoom. Without it each sheet keeps its own bitmap.
-void BuildFrameAtlas(HWND window) {
+// beside it, each at `zoom`. Without it each sheet keeps its own bitmap.
+void BuildFrameAtlas(HWND window, int zoom) {
   PixelSheet zoomed[SheetCount];
   int width = 0, height = 0, nextY = 0, column = -1;
   for (int sheet : AtlasSheets) {
     if (!FramePixelTable[sheet]) continue;
     PixelSheet& z = zoomed[sheet];
-    ScalePixelSheet(*FramePixelTable[sheet], DisplayZoom, &z);
+    ScalePixelSheet(*FramePixelTable[sheet], zoom, &z);
     SheetPlace& at = AtlasPlaces[sheet];
     if (column < 0) {
       at = SheetPlace{nullptr, 0, 0, z.width, z.height};
@@ -106,8 +100,8 @@ void BuildFrameAtlas(HWND window) {
 // A device bitmap compatible with `dc` holding the rows of a packed DIB.
 // The bitmap is not selected anywhere while its bits are set, as SetDIBits
 // requires.
-HBITMAP BitmapFromDib(HDC dc, const uint8_t* dib, size_t size, const DibInfo& info) {
-  if (DisplayZoom > 1) return ZoomedBitmapFromDib(dc, dib, size);
+HBITMAP BitmapFromDib(HDC dc, const uint8_t* dib, size_t size, const DibInfo& info, int zoom) {
+  if (zoom > 1) return ZoomedBitmapFromDib(dc, dib, size, zoom);
   int rows = info.height < 0 ? -info.height : info.height;
   HBITMAP bitmap = CreateCompatibleBitmap(dc, info.width, rows);
   if (!bitmap) return nullptr;
@@ -121,7 +115,8 @@ HBITMAP BitmapFromDib(HDC dc, const uint8_t* dib, size_t size, const DibInfo& in
 
 // LoadCompressedImage; with `keep`, the same decoded rows also go there as
 // plain pixels (left empty if they cannot be read so).
-int LoadSheetImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength, PixelSheet* keep) {
+int LoadSheetImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength, int zoom,
+                   PixelSheet* keep) {
   int error = 0;
   uint32_t size = 0;
   uint8_t* dib = DecodeCompressedImage(block, blockLength, &error, &size);
@@ -132,7 +127,7 @@ int LoadSheetImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32
     return 0;
   }
   HDC dc = GetDC(window);
-  HBITMAP bitmap = dc ? BitmapFromDib(dc, dib, size, info) : nullptr;
+  HBITMAP bitmap = dc ? BitmapFromDib(dc, dib, size, info, zoom) : nullptr;
   if (dc) ReleaseDC(window, dc);
   if (!bitmap) {
     ReleaseDecodedImage(dib);
@@ -150,11 +145,11 @@ int LoadSheetImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32
 
 }  // namespace
 
-int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength) {
-  return LoadSheetImage(window, asset, block, blockLength, nullptr);
+int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength, int zoom) {
+  return LoadSheetImage(window, asset, block, blockLength, zoom, nullptr);
 }
 
-HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module) {
+HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module, int zoom) {
   HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(resourceId), MAKEINTRESOURCEA(2));  // RT_BITMAP
   if (!found) return nullptr;
   HGLOBAL loaded = LoadResource(module, found);
@@ -164,46 +159,48 @@ HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module) {
   if (!dib || !ParsePackedDib(dib, SizeofResource(module, found), &info)) return nullptr;
   HDC dc = GetDC(window);
   if (!dc) return nullptr;
-  HBITMAP bitmap = BitmapFromDib(dc, dib, SizeofResource(module, found), info);
+  HBITMAP bitmap = BitmapFromDib(dc, dib, SizeofResource(module, found), info, zoom);
   ReleaseDC(window, dc);
   return bitmap;
 }
 
-void LoadButtonImage() { ButtonImage = LoadResourceBitmap(nullptr, ButtonImageResource, GetModuleHandleA(nullptr)); }
+void LoadButtonImage(int zoom) {
+  Images.ButtonImage = LoadResourceBitmap(nullptr, ButtonImageResource, GetModuleHandleA(nullptr), zoom);
+}
 
-void LoadAllImages(HWND window) {
-  auto load = [window](int sheet, BitmapAsset* asset) {
+void LoadAllImages(HWND window, int zoom) {
+  auto load = [window, zoom](int sheet, BitmapAsset* asset) {
     uint32_t size = 0;
     const uint8_t* block = CompressedSheetBlock(sheet, &size);
     asset->bitmap = nullptr;
     // The pixels of all five too: the frames copy from three, and the two
     // panels are the background the display's mirror knows the undrawn
     // pixels by.
-    if (block && LoadSheetImage(window, asset, block, size, &FramePixels[sheet]) && !FramePixels[sheet].pixels.empty())
+    if (block && LoadSheetImage(window, asset, block, size, zoom, &FramePixels[sheet]) && !FramePixels[sheet].pixels.empty())
       FramePixelTable[sheet] = &FramePixels[sheet];
   };
-  load(SheetUnitPanel, &UnitPanelImage);
-  load(SheetStatusPanel, &StatusPanelImage);
-  load(SheetAnimation, &AnimationImage);
+  load(SheetUnitPanel, &Images.UnitPanelImage);
+  load(SheetStatusPanel, &Images.StatusPanelImage);
+  load(SheetAnimation, &Images.AnimationImage);
   // The two font sheets share one record; only their bitmaps are kept.
   BitmapAsset font = {};
   load(SheetLargeDigits, &font);
-  LargeDigitsImage = font.bitmap;
+  Images.LargeDigitsImage = font.bitmap;
   load(SheetSmallGlyphs, &font);
-  SmallGlyphsImage = font.bitmap;
-  BuildFrameAtlas(window);
+  Images.SmallGlyphsImage = font.bitmap;
+  BuildFrameAtlas(window, zoom);
 }
 
 const PixelSheet* const* FrameSheetPixels() { return FramePixelTable; }
 
 HBITMAP SheetBitmap(int sheet) {
   switch (sheet) {
-    case SheetUnitPanel: return UnitPanelImage.bitmap;
-    case SheetStatusPanel: return StatusPanelImage.bitmap;
-    case SheetAnimation: return AnimationImage.bitmap;
-    case SheetLargeDigits: return LargeDigitsImage;
-    case SheetSmallGlyphs: return SmallGlyphsImage;
-    case SheetButton: return ButtonImage;
+    case SheetUnitPanel: return Images.UnitPanelImage.bitmap;
+    case SheetStatusPanel: return Images.StatusPanelImage.bitmap;
+    case SheetAnimation: return Images.AnimationImage.bitmap;
+    case SheetLargeDigits: return Images.LargeDigitsImage;
+    case SheetSmallGlyphs: return Images.SmallGlyphsImage;
+    case SheetButton: return Images.ButtonImage;
     default: return nullptr;
   }
 }

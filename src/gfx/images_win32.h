@@ -15,22 +15,28 @@ struct BitmapAsset {
   int32_t colourCount;
 };
 
-extern BitmapAsset UnitPanelImage;
-extern BitmapAsset StatusPanelImage;
-extern BitmapAsset AnimationImage;
-extern HBITMAP LargeDigitsImage;
-extern HBITMAP SmallGlyphsImage;
-extern HBITMAP ButtonImage;
+// Written by LoadButtonImage and LoadAllImages at start-up, before the
+// display thread starts; only read afterwards.
+struct SheetImages {
+  BitmapAsset UnitPanelImage;
+  BitmapAsset StatusPanelImage;
+  BitmapAsset AnimationImage;
+  HBITMAP LargeDigitsImage;
+  HBITMAP SmallGlyphsImage;
+  HBITMAP ButtonImage;
+};
+extern SheetImages Images;
 
 // Decodes `block` and fills `asset`; 1 on success, 0 with `asset` untouched.
-int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength);
+// Every sheet is enlarged `zoom` times (the display's zoom, 1..4).
+int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength, int zoom);
 // A device bitmap from bitmap resource `resourceId` of `module`, or null.
 // With no window the screen's surface decides the format.
-HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module);
+HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module, int zoom);
 // The button sheet (resource 106); runs before the main window exists.
-void LoadButtonImage();
+void LoadButtonImage(int zoom);
 // The five compressed sheets, in their start-up order.
-void LoadAllImages(HWND window);
+void LoadAllImages(HWND window, int zoom);
 // The device bitmap of a sheet (SheetId), or null if it failed to load.
 HBITMAP SheetBitmap(int sheet);
 // Where the copies of a sheet come from: the frames' three sheets share one

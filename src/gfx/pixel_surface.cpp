@@ -66,7 +66,7 @@ void PixelStripes(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32
     }
 }
 
-const SurfaceOps PixelOps = {PixelSelect, PixelCopy, PixelFill, PixelSet, PixelStripes};
+const SurfaceOps PixelOps = {PixelSelect, PixelCopy, PixelFill, PixelSet, PixelStripes, nullptr, nullptr};
 
 inline uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
   return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;

@@ -41,9 +41,9 @@ void ZoomStripes(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32_
                      Scaled(width, f));
 }
 
-const SurfaceOps ZoomOps = {ZoomSelect, ZoomCopy, ZoomFill, ZoomPixel, ZoomStripes};
+const SurfaceOps ZoomOps = {ZoomSelect, ZoomCopy, ZoomFill, ZoomPixel, ZoomStripes, nullptr, nullptr};
 // Offers stripes only where the surface below does.
-const SurfaceOps ZoomOpsWithoutStripes = {ZoomSelect, ZoomCopy, ZoomFill, ZoomPixel, nullptr};
+const SurfaceOps ZoomOpsWithoutStripes = {ZoomSelect, ZoomCopy, ZoomFill, ZoomPixel, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -1,9 +1,6 @@
 #include "link/command_channel.h"
 
-uint8_t VersionText[12];
-uint32_t VersionWords[3];
-uint32_t RecordsOffset;
-uint32_t LayoutSecondWord;
+PlayerInfo Player;
 
 namespace {
 constexpr uint8_t GlyphSpace = 10;
@@ -50,12 +47,12 @@ uint32_t ShortCommandWord(uint16_t command, uint16_t argument) {
 }
 
 bool AcceptVersionReply(const uint8_t reply[12]) {
-  for (int i = 0; i < 3; ++i) VersionWords[i] = Word(reply + 4 * i);
-  BuildVersionText(VersionWords[0], VersionWords[1], VersionWords[2], VersionText);
-  return VersionAccepted(VersionWords[0], VersionWords[1]);
+  for (int i = 0; i < 3; ++i) Player.VersionWords[i] = Word(reply + 4 * i);
+  BuildVersionText(Player.VersionWords[0], Player.VersionWords[1], Player.VersionWords[2], Player.VersionText);
+  return VersionAccepted(Player.VersionWords[0], Player.VersionWords[1]);
 }
 
 void AcceptWorkLayoutReply(const uint8_t reply[8]) {
-  RecordsOffset = Word(reply);
-  LayoutSecondWord = Word(reply + 4);
+  Player.RecordsOffset = Word(reply);
+  Player.LayoutSecondWord = Word(reply + 4);
 }

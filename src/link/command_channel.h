@@ -8,15 +8,21 @@ enum LinkCommand : uint32_t {
   LinkPlayFile = 0x10001,
   LinkSetChannelMasks = 0x10010,
 };
-enum ShortCommand : uint16_t { CmdPlay = 2, CmdStop = 3, CmdPause = 4, CmdFade = 5 };
+// The player's own commands, sent with SendShortCommand.
+enum class ShortCommand : uint16_t { Play = 2, Stop = 3, Pause = 4, Fade = 5 };
 constexpr uint16_t FadeArgument = 8;
 
-// GlyphCodes of the small font, ended by 0: "KELTRA 7" + minor + revision.
-extern uint8_t VersionText[12];
-// Words of the player's replies, kept for the life of the process.
-extern uint32_t VersionWords[3];
-extern uint32_t RecordsOffset;
-extern uint32_t LayoutSecondWord;
+// What the player's replies told, kept for the life of the process; written
+// by AcceptVersionReply and AcceptWorkLayoutReply at start-up, before any
+// thread but the main one runs.
+struct PlayerInfo {
+  // GlyphCodes of the small font, ended by 0: "KELTRA 7" + minor + revision.
+  uint8_t VersionText[12];
+  uint32_t VersionWords[3];
+  uint32_t RecordsOffset;
+  uint32_t LayoutSecondWord;
+};
+extern PlayerInfo Player;
 
 void BuildVersionText(uint32_t major, uint32_t minor, uint32_t revision, uint8_t out[12]);
 bool VersionAccepted(uint32_t major, uint32_t minor);
@@ -29,7 +35,7 @@ constexpr uint32_t WorkLayoutReplySize = 8;
 bool BuildRequestFrame(uint32_t size, uint32_t processId, uintptr_t address, uint8_t out[12]);
 // The copy-data word of a short command: command low, argument high.
 uint32_t ShortCommandWord(uint16_t command, uint16_t argument);
-// Keep the reply's words (and build VersionText); true when the version is accepted.
+// Keep the reply's words (and build Player.VersionText); true when the version is accepted.
 bool AcceptVersionReply(const uint8_t reply[12]);
 void AcceptWorkLayoutReply(const uint8_t reply[8]);
 

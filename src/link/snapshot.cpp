@@ -4,9 +4,6 @@
 
 #include "link/channel_record.h"
 #include "link/work_area.h"
-#include "panels/caches.h"
-
-bool FirstSnapshotPending = true;
 
 namespace {
 
@@ -45,13 +42,6 @@ void CopyWorkArea(const uint8_t* view, size_t readable, uint32_t recordsOffset, 
     std::memcpy(Snapshot.ChannelNoArray, view + ChannelNoArrayOffset, ChannelArraySize);
   if (Inside(readable, MaskArrayOffset, ChannelArraySize))
     std::memcpy(Snapshot.MaskArray, view + MaskArrayOffset, ChannelArraySize);
-}
-
-void PrimeSeenKeyOnCounts() {
-  if (!FirstSnapshotPending) return;
-  for (int slot = 0; slot < MaxChannels; ++slot)
-    RowCaches[slot].SeenKeyOnCount = RecordKeyOnCount(SnapshotRecord(slot));
-  FirstSnapshotPending = false;
 }
 
 size_t ReadableBytes(uintptr_t start, RegionQuery query, void* ctx) {

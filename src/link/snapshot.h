@@ -5,18 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Set at start; cleared by the first tick that maps the area.
-extern bool FirstSnapshotPending;
-
 // Copies from the first `readable` bytes of `view` into Snapshot:
 // the header and each array only when it lies wholly inside; of the records
 // of slots 0 .. units*16-1 at `recordsOffset`, every whole record that lies
 // inside. Whatever is not copied keeps its previous contents.
 void CopyWorkArea(const uint8_t* view, size_t readable, uint32_t recordsOffset, int units);
-
-// While FirstSnapshotPending: seeds SeenKeyOnCount of all 64 row caches from
-// the snapshot's records, then clears the flag. Later calls do nothing.
-void PrimeSeenKeyOnCounts();
 
 // One region of the address space as the platform reports it.
 struct MemoryRegion {

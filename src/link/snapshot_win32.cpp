@@ -1,22 +1,13 @@
 #include "link/snapshot_win32.h"
 
-#include <mmsystem.h>
-
-#include "app/shell_state.h"
-#include "app/shell_win32.h"
-#include "engine/refresh_win32.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
-#include "link/snapshot_ring.h"
 #include "link/work_area.h"
-#include "record/record_win32.h"
-
-HANDLE WorkMapping = nullptr;
 
 namespace {
 
-// Ticks since start, counted by the timer thread alone.
-uint32_t TickNumber = 0;
+// Opened at start-up, closed at the end; the ticks map it in between.
+HANDLE WorkMapping = nullptr;
 
 bool ReadableProtection(DWORD protect) {
   if (protect & (PAGE_GUARD | PAGE_NOACCESS)) return false;
@@ -57,31 +48,23 @@ void CloseWorkArea() {
   WorkMapping = nullptr;
 }
 
-void CALLBACK SnapshotTick(UINT timerId, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
-  // The tick goes on without the lock: a player that holds its mutex too
-  // long costs at most 10 ms, never the snapshot. Waiting and releasing is
-  // all it needs; a player of another user or integrity level may grant no more.
-  HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, KELTRA_WORK_MUTEX_NAME);
-  DWORD wait = WAIT_FAILED;
-  if (mutex != nullptr) wait = WaitForSingleObject(mutex, 10);
+WorkAreaLock LockWorkArea() {
+  // Waiting and releasing is all it needs; a player of another user or
+  // integrity level may grant no more.
+  WorkAreaLock lock{OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, KELTRA_WORK_MUTEX_NAME), WAIT_FAILED};
+  if (lock.mutex != nullptr) lock.wait = WaitForSingleObject(lock.mutex, 10);
+  return lock;
+}
 
-  const int units = UnitCount.load();
+void UnlockWorkArea(WorkAreaLock lock) {
+  if (lock.wait == WAIT_OBJECT_0 || lock.wait == WAIT_ABANDONED) ReleaseMutex(lock.mutex);
+  if (lock.mutex != nullptr) CloseHandle(lock.mutex);
+}
+
+bool CopyMappedWorkArea(int units) {
   const void* view = MapViewOfFile(WorkMapping, FILE_MAP_READ, 0, 0, 0);
-  if (view != nullptr) {
-    CopyWorkArea(static_cast<const uint8_t*>(view), ReadableViewBytes(view), RecordsOffset, units);
-    UnmapViewOfFile(view);
-    PrimeSeenKeyOnCounts();
-  }
-
-  if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(mutex);
-  if (mutex != nullptr) CloseHandle(mutex);
-  // Every tick, mapped or not: the display draws from this snapshot either way.
-  RecordTick(TickNumber++, Snapshot, units);
-
-  // One entry per period of the running timer, from the first snapshot the
-  // key-on counts were primed with; a replaced timer's last ticks would
-  // crowd the ring and shorten the delay.
-  if (timerId == RefreshTimerId.load() && !FirstSnapshotPending) RecordSnapshot(timeGetTime());
-
-  if (timerId == RefreshTimerId.load() && DisplayThreadActive.load() != 0) SetEvent(RefreshEvent.load());
+  if (view == nullptr) return false;
+  CopyWorkArea(static_cast<const uint8_t*>(view), ReadableViewBytes(view), Player.RecordsOffset, units);
+  UnmapViewOfFile(view);
+  return true;
 }

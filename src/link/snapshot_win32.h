@@ -1,16 +1,28 @@
 // The player's shared work area on Win32: opened once at start-up, mapped
-// afresh by every refresh tick.
+// afresh by every refresh tick, under the player's mutex.
 #pragma once
 #include <windows.h>
 
-// Opens "KELTRA_PUBLIC_WORK" read-only into WorkMapping; false if it cannot.
+#include <cstddef>
+
+// Opens "KELTRA_PUBLIC_WORK" read-only; false if it cannot.
 bool OpenWorkArea();
-// Closes WorkMapping; call only after the timer and the display thread stopped.
+// Closes it; call only after the timer and the display thread stopped.
 void CloseWorkArea();
 
-// The refresh timer's periodic callback: snapshot under the player's mutex,
-// then wake the display thread.
-void CALLBACK SnapshotTick(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
+// The player's mutex as one tick holds it. A tick goes on without the lock:
+// a player that holds its mutex too long costs at most 10 ms, never the
+// snapshot.
+struct WorkAreaLock {
+  HANDLE mutex;
+  DWORD wait;
+};
+WorkAreaLock LockWorkArea();
+void UnlockWorkArea(WorkAreaLock lock);
+
+// Maps the area and copies it into Snapshot (records of `units` units at the
+// player's RecordsOffset); false when it could not be mapped.
+bool CopyMappedWorkArea(int units);
 
 // Readable bytes of the view that starts at `view` (committed, readable
 // pages of its own allocation only).

@@ -38,6 +38,8 @@ struct WorkSnapshot {
 // The one snapshot of the process. All zero at start except Tempo (120).
 // Written by the timer thread, read by the display and main threads.
 extern WorkSnapshot Snapshot;
+// Back to those start values (a new run of the reference renderer or a test).
+void ResetSnapshot();
 
 inline const uint8_t* SnapshotRecord(int slot) { return Snapshot.Records + ChannelRecordSize * slot; }
 

@@ -1,9 +1,10 @@
 // Drawing caches of the channel rows and the status panel: the last value each
 // widget drew, plus the running state of the attack meter and pitch history.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
-#include "gfx/surface.h"
+#include "link/work_area.h"
 
 constexpr int HistoryEntries = 18;  // 17 columns plus the newest value
 
@@ -64,33 +65,45 @@ struct RowLineCache {
   uint8_t BarStepsKnown, MeterStepsKnown;
   uint32_t BarSteps, MeterSteps;
 };
-extern RowLineCache RowLines[64];
+
+// The display's running state: what the frames last drew and the widgets'
+// running values. Written by the display thread's frames; the main thread
+// only bumps WindowDrawnElsewhere and asks for a reset, and lays the rows out
+// while the display thread is stopped.
+struct DisplayState {
+  ChannelRowCache RowCaches[64];  // one per channel slot
+  RowLineCache RowLines[64];
+  uint32_t RowLinesSeen;  // WindowDrawnElsewhere when RowLines were last checked
+  StatusPanelCache PanelCache;
+  // Animation of the status panel (lives for the whole run).
+  int32_t AnimationFrame;
+  int32_t PendingAnimationFrame = -1;
+  int32_t AnimationCountdown = 1;
+  // Channels sounding a note in this frame, indexed by kind 1..3 (0 unused).
+  int32_t SoundingCounts[4];
+  // Frames drawn since start; never reset.
+  uint32_t FrameCounter;
+  // Bumped whenever something besides the frames is about to draw on the
+  // window (the background, a paint): whatever a surface remembers of the
+  // window's pixels is then no longer to be trusted.
+  std::atomic<uint32_t> WindowDrawnElsewhere{0};
+  // Set by the main thread's paint handling, taken by the next frame, so the
+  // caches are never reset halfway through a frame.
+  std::atomic<bool> ResetRequested{false};
+};
+extern DisplayState Display;
+
+// Program-start values of all of Display (the row origins included: lay the
+// rows out afterwards).
+void StartDisplayState();
+// Every widget redraws in the next frame; the running values stay.
+void ResetDisplayCaches();
 // Forgets every line if something else drew on the window since the lines
 // were last checked; the frames check before they draw lines.
 void CheckRowLines();
 void ForgetRowLines();
 
-// Where a widget's lines lie: line j is the w x h box at (x + j dx, y + j dy),
-// with a one-pixel step between neighbours; `colours` maps the cache's codes.
-struct LineLayout {
-  int x, y, w, h, dx, dy;
-  const uint32_t* colours;  // [code], code 1..3
-};
-// Brings the lines from what `shown` says they show to `wanted` (codes; 0
-// leaves a line as it is), drawing only the lines that change: a run of
-// lines of one colour, with the steps between them of one known colour, as
-// one striped fill where `s` offers them. `shown` becomes `wanted`.
-void DrawLines(const Surface& s, uint8_t* shown, const uint8_t* wanted, int count, const LineLayout& at,
-               uint8_t* stepsKnown, uint32_t* steps);
+// The first snapshot of a run: the key-ons it already shows are not new.
+void PrimeSeenKeyOnCounts(const WorkSnapshot& from);
 
-// One cache per channel slot; all zero at program start.
-extern ChannelRowCache RowCaches[64];
-extern StatusPanelCache PanelCache;
-
-// Animation state of the status panel (lives for the whole run).
-extern int32_t AnimationFrame;
-extern int32_t PendingAnimationFrame;
-extern int32_t AnimationCountdown;
-
-// Channels sounding a note in this frame, indexed by kind 1..3 (0 unused).
-extern int32_t SoundingCounts[4];
+inline void NoteWindowDrawnElsewhere() { Display.WindowDrawnElsewhere.fetch_add(1, std::memory_order_acq_rel); }

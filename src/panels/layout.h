@@ -1,19 +1,19 @@
-// Geometry of the display: row and meter origins, background, key sprites,
-// and the cache reset.
+// Where everything lies for the unit count in force: the row and meter
+// origins, the buttons and the drag strip.
 #pragma once
+#include <atomic>
 #include <cstdint>
-#include "app/shell_state.h"
-#include "gfx/surface.h"
 
-struct KeySpriteEntry {
-  int32_t NormalX, LitX, Width, Height, OffsetX;
+#include "base/geometry.h"
+
+// Written by LayoutUnits on the main thread, only while the display thread is
+// stopped; UnitCount is read by the timer and display threads too.
+struct DisplayLayout {
+  std::atomic<int32_t> UnitCount{2};  // keyboard units shown, 1..4
+  ClientRect DragStrip{0, 0, 2 * UnitWidth, 18};
 };
-extern KeySpriteEntry KeySpriteTable[12];
-extern int32_t StripSourceX;
-extern uint32_t PitchMarkerColour;
-extern ClientRect DragStrip;
+extern DisplayLayout Layout;
 
-void LayoutUnits();                       // rows, meters, PlaceButtons, DragStrip
-void PaintBackground(const Surface& s);   // unit panels then the status panel
-void ResetDisplayCaches();
-void UseAlternateKeyboard(bool on);
+// Lays out `units` units: UnitCount, the rows' and meters' origins, the
+// buttons (PlaceButtons) and the DragStrip.
+void LayoutUnits(int32_t units);

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/timing.h"
 #include "link/channel_record.h"
+#include "panels/caches.h"
+#include "panels/lines.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ LineLayout MeterLayout(const ChannelRowCache& c) { return LineLayout{c.MeterX, c
 void StepPitchHistory(const Surface& s, int, ChannelRowCache& c, const uint8_t* rec, int note,
                       int pitch) {
   if (RecordKeyOnCount(rec) != c.SeenKeyOnCount) c.HistoryMarks[Newest] = 1;
-  if (FrameCounter % static_cast<uint32_t>(HistoryDivider) != 0) return;
+  if (Display.FrameCounter % static_cast<uint32_t>(Timing.HistoryDivider) != 0) return;
 
   // Nothing else of the frames draws on the history's dots.
   const Surface direct = SurfaceDirect(s);
@@ -52,7 +53,7 @@ void StepPitchHistory(const Surface& s, int, ChannelRowCache& c, const uint8_t* 
 }
 
 void StepAttackMeter(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec) {
-  RowLineCache& lines = RowLines[channel];
+  RowLineCache& lines = Display.RowLines[channel];
   CheckRowLines();
   uint8_t wanted[MeterLineCount];
   bool changes = false;
@@ -75,7 +76,7 @@ void StepAttackMeter(const Surface& s, int channel, ChannelRowCache& c, const ui
         --c.MeterWait;
       } else {
         --c.MeterLevel;
-        c.MeterWait = LevelDecaySteps[c.MeterLevel];
+        c.MeterWait = Timing.LevelDecaySteps[c.MeterLevel];
         want(c.MeterLevel, MeterCleared);
       }
     }

@@ -5,7 +5,8 @@
 #include "gfx/glyphs.h"
 #include "link/channel_record.h"
 #include "link/work_area.h"
-#include "panels/layout.h"
+#include "panels/keyboard.h"
+#include "panels/lines.h"
 #include "panels/meter_history.h"
 
 const uint32_t KindColours[4] = {0x303030, 0x0000FF, 0xECA800, 0x009CEF};
@@ -21,8 +22,7 @@ namespace {
 constexpr int KeyBandY = 76;
 constexpr int DimmedStripX = 141;
 constexpr int OctaveWidth = 34, OctaveHeight = 17, OctavePitch = 35, Octaves = 8;
-constexpr int NoteRest = 96;
-constexpr int NoteUnused = 97;
+constexpr int NoteRest = 96;  // 97 and above (an unused channel) show a blank name
 constexpr int NoPan = 256;
 constexpr int BarLines = 63;
 constexpr int BlankNumber = 1000;
@@ -36,7 +36,7 @@ constexpr uint32_t DimGrey = 0x5A5A5A;
 constexpr uint32_t LightGrey = 0xC8C8C8;
 
 void CopyKeySprite(const Surface& s, int note, bool lit, int stripX, int stripY) {
-  const KeySpriteEntry& e = KeySpriteTable[note % 12];
+  const KeySpriteEntry& e = Keyboard.KeySpriteTable[note % 12];
   SurfaceCopy(s, stripX + OctavePitch * (note / 12) + e.OffsetX, stripY, e.Width, e.Height,
               lit ? e.LitX : e.NormalX, KeyBandY);
 }
@@ -65,7 +65,7 @@ const uint32_t BarColours[4] = {0, DarkGrey, MidGrey, DimGrey};
 void DrawLevelBar(const Surface& s, int channel, ChannelRowCache& c, int level, bool sounding) {
   if (level == c.BarLength) return;
   const uint8_t colour = sounding ? BarMid : BarDim;
-  RowLineCache& lines = RowLines[channel];
+  RowLineCache& lines = Display.RowLines[channel];
   CheckRowLines();
   uint8_t wanted[64];
   std::memcpy(wanted, lines.Bar, sizeof wanted);
@@ -106,7 +106,7 @@ void DrawNoteName(const Surface& s, const ChannelRowCache& c, int note) {
 }  // namespace
 
 void DrawKeyboardStrip(const Surface& s, bool inUse, int rowX, int rowY) {
-  const int sx = inUse ? StripSourceX : DimmedStripX;
+  const int sx = inUse ? Keyboard.StripSourceX : DimmedStripX;
   for (int j = 0; j < Octaves; ++j)
     SurfaceCopy(s, rowX + 5 + OctavePitch * j, rowY + 15, OctaveWidth, OctaveHeight, sx, KeyBandY);
 }
@@ -136,7 +136,7 @@ void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uin
   const int pan = PanPosition(RecordPan(rec));
 
   // 1. sounding count
-  if (sounding && kind % 4 != 0) ++SoundingCounts[kind % 4];
+  if (sounding && kind % 4 != 0) ++Display.SoundingCounts[kind % 4];
 
   // 2, 3. kind group
   if (kind != c.ShownKind || mask != c.ShownMask || channelNo != c.ShownChannelNo || c.ForceRedraw) {
@@ -207,7 +207,7 @@ void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uin
     if (c.PitchMarkerPos < 0) c.PitchMarkerPos = 0;
     SurfaceFill(s, c.RowX + 5 + c.PitchMarkerPos, c.RowY + 12, 3, 2, DarkGrey);
     if (marker >= 0 && marker <= 277)
-      SurfaceFill(s, c.RowX + 5 + marker, c.RowY + 12, 3, 2, PitchMarkerColour);
+      SurfaceFill(s, c.RowX + 5 + marker, c.RowY + 12, 3, 2, Keyboard.PitchMarkerColour);
     c.PitchMarkerPos = marker;
   }
 

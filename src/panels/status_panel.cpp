@@ -1,7 +1,6 @@
 #include "panels/status_panel.h"
 
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/timing.h"
 #include "gfx/glyphs.h"
 #include "link/command_channel.h"
 #include "link/work_area.h"
@@ -30,7 +29,7 @@ void FillProgressMarker(const Surface& s, int x0, int step, uint32_t colour) {
 }  // namespace
 
 void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from) {
-  StatusPanelCache& p = PanelCache;
+  StatusPanelCache& p = Display.PanelCache;
   const uint32_t* h = from.Header;
 
   // 1, 2. play time
@@ -63,9 +62,9 @@ void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from)
   DrawPairIfChanged(s, static_cast<int32_t>(loops < 99 ? loops : 99), p.ShownLoopCount, x0 + 193, y0 + 94);
 
   // 6, 7. sounding counts
-  DrawPairIfChanged(s, SoundingCounts[1], p.ShownFmCount, x0 + 123, y0 + 117);
-  DrawPairIfChanged(s, SoundingCounts[2], p.ShownSsgCount, x0 + 158, y0 + 117);
-  DrawPairIfChanged(s, SoundingCounts[3], p.ShownPcmCount, x0 + 193, y0 + 117);
+  DrawPairIfChanged(s, Display.SoundingCounts[1], p.ShownFmCount, x0 + 123, y0 + 117);
+  DrawPairIfChanged(s, Display.SoundingCounts[2], p.ShownSsgCount, x0 + 158, y0 + 117);
+  DrawPairIfChanged(s, Display.SoundingCounts[3], p.ShownPcmCount, x0 + 193, y0 + 117);
   if (p.CountSeparatorsPending) {
     p.CountSeparatorsPending = 0;
     DrawLargeGlyph(s, 12, x0 + 148, y0 + 117);
@@ -73,18 +72,18 @@ void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from)
   }
 
   // 8. animation: turns while playing, blinks with the idle ring while paused
-  int32_t frame = PendingAnimationFrame;
-  PendingAnimationFrame = -1;
+  int32_t frame = Display.PendingAnimationFrame;
+  Display.PendingAnimationFrame = -1;
   const uint32_t status = h[HdrStatusFlags];
   if (status & StatusPaused) {
-    frame = (FrameCounter & 0x10) ? 0 : AnimationFrame;
+    frame = (Display.FrameCounter & 0x10) ? 0 : Display.AnimationFrame;
   } else if (status & StatusPlaying) {
-    if (AnimationCountdown == 0) {
-      if (++AnimationFrame >= AnimationFrames) AnimationFrame = 1;
-      AnimationCountdown = AnimationDelay;
-      frame = AnimationFrame;
+    if (Display.AnimationCountdown == 0) {
+      if (++Display.AnimationFrame >= AnimationFrames) Display.AnimationFrame = 1;
+      Display.AnimationCountdown = Timing.AnimationDelay;
+      frame = Display.AnimationFrame;
     } else {
-      --AnimationCountdown;
+      --Display.AnimationCountdown;
     }
   }
   if (frame != -1) {
@@ -121,6 +120,6 @@ void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from)
   if (p.VersionTextPending) {
     p.VersionTextPending = 0;
     SurfaceSelect(s, SheetSmallGlyphs);
-    DrawSmallGlyphs(s, VersionText, x0 + 104, 43);
+    DrawSmallGlyphs(s, Player.VersionText, x0 + 104, 43);
   }
 }

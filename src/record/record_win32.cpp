@@ -6,12 +6,10 @@
 #include <atomic>
 #include <string>
 
-#include "app/settings.h"
-#include "app/shell_state.h"
-#include "engine/timing.h"
+#include "base/settings_key.h"
+#include "base/timing.h"
 #include "link/command_channel.h"
 #include "link/snapshot_ring.h"
-#include "panels/layout.h"
 #include "record/recorder.h"
 
 namespace {
@@ -107,18 +105,19 @@ std::wstring RecordFolder() {
   return full;
 }
 
-RecordHeader HeaderNow() {
+RecordHeader HeaderNow(const RecordRun& run) {
   RecordHeader h;
-  h.Units = uint8_t(UnitCount.load());
-  h.SpeedMode = SpeedMode != 0 ? 1 : 0;
-  h.TimerPeriod = SpeedMode != 0 ? 16 : 32;  // the display thread may not have applied it yet
-  h.Flags = StripSourceX != 1 ? RecordFlagAlternate : 0;  // 1 is the normal strip's source
-  for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = VersionWords[i];
+  h.Units = uint8_t(run.Units);
+  h.SpeedMode = run.HighSpeed ? 1 : 0;
+  // From the option: the display thread may not have applied it yet.
+  h.TimerPeriod = uint32_t(TimerPeriodFor(h.SpeedMode));
+  h.Flags = run.Alternate ? RecordFlagAlternate : 0;
+  for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = Player.VersionWords[i];
   // The ticks record the newest snapshot; the window draws the one this many
   // ticks older (none when the ring could not be had). Set once at start-up.
   if (SnapshotRingBytes() != 0) {
-    h.DelayMs = uint16_t(DisplayDelayMs);
-    h.DelayTicks = uint16_t(DelayTicks(DisplayDelayMs, TimerPeriodFor(SpeedMode)));
+    h.DelayMs = uint16_t(run.DelayMs);
+    h.DelayTicks = uint16_t(DelayTicks(run.DelayMs, TimerPeriodFor(h.SpeedMode)));
   }
   SYSTEMTIME t;
   GetLocalTime(&t);
@@ -186,9 +185,9 @@ void RecordRepaint() {
   if (Current != nullptr) NoteRepaint(&Current->Rec);
 }
 
-bool StartRecording(HWND window) {
+bool StartRecording(HWND window, const RecordRun& run) {
   if (Current != nullptr) return true;
-  const RecordHeader header = HeaderNow();
+  const RecordHeader header = HeaderNow(run);
   const std::wstring folder = RecordFolder();
   HANDLE file = folder.empty() ? INVALID_HANDLE_VALUE : CreateRecordFile(folder, header);
   LiveRecording* r = file == INVALID_HANDLE_VALUE ? nullptr : new LiveRecording;
@@ -219,9 +218,9 @@ bool StartRecording(HWND window) {
   return true;
 }
 
-void ToggleRecording(HWND window) {
+void ToggleRecording(HWND window, const RecordRun& run) {
   if (Current == nullptr) {
-    StartRecording(window);
+    StartRecording(window, run);
     return;
   }
   SetWindowTextA(window, FinishCurrent() ? TitleIdle : TitleFailed);

@@ -17,9 +17,17 @@ void RecordTick(uint32_t tickNumber, const WorkSnapshot& snapshot, int units);
 // Paint handling: the window is being repainted.
 void RecordRepaint();
 
+// What a new recording's header says of the run.
+struct RecordRun {
+  int32_t Units;  // shown now
+  bool HighSpeed;
+  bool Alternate;
+  int32_t DelayMs;  // the display delay, used when the delay ring runs
+};
+
 // Main thread. F9: starts a recording, or stops the running one.
-void ToggleRecording(HWND window);
-bool StartRecording(HWND window);
+void ToggleRecording(HWND window, const RecordRun& run);
+bool StartRecording(HWND window, const RecordRun& run);
 // RecordFailedMessage: ends that recording and says so in the title.
 void OnRecordFailed(HWND window, WPARAM which);
 // Shutdown, after the refresh timer stopped: the last block reaches the file.

@@ -74,7 +74,6 @@ DrainResult DrainRecording(Recording* r) {
   }
 }
 
-bool RecordAtStart = false;
 
 std::string RecordFileName(const RecordHeader& h, int attempt) {
   char name[64];

@@ -42,8 +42,6 @@ enum DrainResult {
 // Writer thread: moves every waiting item into the file.
 DrainResult DrainRecording(Recording* r);
 
-// Set by the /r option: record from the first tick on.
-extern bool RecordAtStart;
 
 // "zorvane-YYYYMMDD-HHMMSS.zrec" for the local start time; from the second
 // attempt on a suffix keeps it apart from a file of the same second

@@ -10,6 +10,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simlog  # noqa: E402
 from harness import WIN32_DIR, Session, check, run_cases  # noqa: E402
 
+WM_COMMAND = 0x0111
+
 SET_CHANNEL_MASKS = 65552
 ORIGIN = 16
 CHANNEL_MENU = [
@@ -220,6 +222,50 @@ def test_channel_menu_and_double_click():
         check(s.probe("reg-get", "KeyboardUnits", check_rc=False) == "2", "the settings were not saved")
 
 
+# The channel menu as it should read, nothing masked (so "clear all masks"
+# greyed), for show-menu of the probe.
+MENU_JA = ("このチャンネルにマスクを設定／解除(&M)|このチャンネル以外を全部マスクする(&A)|-|~全てのマスクを解除(&C)|"
+           "全てのマスク状態を反転(&R)|-|>ダブルクリックで(&D)")
+MENU_EN = "&Mask or unmask this channel|Mask &all other channels|-|~&Clear all masks|&Reverse all masks|-|>On &double-click"
+
+
+def test_channel_menu_language():
+    """The open menu, pixel for pixel, against the same items shown by the
+    probe: the Japanese texts with no Language stored, English with "en"."""
+    with Session("menu-language") as s:
+        s.start_sim()
+        proc = s.start_zorvane()
+        s.wait_window("ZORVANE", 90)
+        x, y = row_point(3)
+
+        def shown(spec):
+            ours = open_menu(s, 3)
+            mine = s.screenshot("menu-zorvane.png").crop_rows(ours.x, ours.y, ours.w, ours.h)
+            s.xdotool("key", "Escape")
+            s.wait_for(lambda: popups(s) is None, 30, "the menu to close")
+            probe = s.wine(os.path.join(WIN32_DIR, "zprobe.exe"), "show-menu", x, y, spec)
+            rect = s.wait_for(lambda: popups(s), 30, "the probe's menu to open")
+            theirs = s.screenshot("menu-probe.png").crop_rows(*rect)
+            probe.kill()
+            s.wait_exit(probe, 60)
+            s.wait_for(lambda: popups(s) is None, 30, "the probe's menu to close")
+            check(rect == [ours.x, ours.y, ours.w, ours.h], "the menu is %s, the same items make %s"
+                  % ([ours.x, ours.y, ours.w, ours.h], rect))
+            return mine == theirs, mine
+
+        same, japanese = shown(MENU_JA)
+        check(same, "with no Language stored the menu does not show the Japanese items")
+        # Read at start-up, as every stored setting is.
+        s.probe("reg-set-text", "Language", "en")
+        s.probe("post", "ZORVANE", WM_COMMAND, 40011, 0)
+        check(s.wait_exit(proc, 60) == 0, "ZORVANE did not end with 0")
+        s.start_zorvane()
+        s.wait_window("ZORVANE", 90)
+        same, english = shown(MENU_EN)
+        check(same, "with Language en the menu does not show the English items")
+        check(english != japanese, "the two menus look alike")
+
+
 def submenu(s, parent):
     """The submenu once its window shows beside the channel menu."""
     r = subprocess.run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", "zorvane.exe"],
@@ -234,4 +280,4 @@ def submenu(s, parent):
 
 
 if __name__ == "__main__":
-    run_cases([test_menu_resource_texts, test_channel_menu_and_double_click])
+    run_cases([test_menu_resource_texts, test_channel_menu_and_double_click, test_channel_menu_language])

@@ -22,10 +22,10 @@ def logged(log, kind):
 
 
 def test_unanswered_handshake_gives_the_warning():
-    # (the request the player hangs on, the warning)
-    cases = [("version", WARNING_PLAYER), ("layout", WARNING_INFO)]
+    # (the request the player hangs on, the warning, its exit code)
+    cases = [("version", WARNING_PLAYER, 1), ("layout", WARNING_INFO, 2)]
     with Session("hung-handshake") as s:
-        for i, (request, warning) in enumerate(cases):
+        for i, (request, warning, code) in enumerate(cases):
             log = s.path("sim-%d.log" % i)
             sim = s.start_sim("--log", s.to_windows_path(log), "--hang-on", request)
             proc = s.start_zorvane()
@@ -37,7 +37,7 @@ def test_unanswered_handshake_gives_the_warning():
             check(s.find_window("ZORVANE") is None, "%s: a ZORVANE window exists beside the warning" % request)
             s.probe("msgbox-ok", TITLE)
             rc = s.wait_exit(proc, 60)
-            check(rc == 0, "%s: exit code %s after the warning" % (request, rc))
+            check(rc == code, "%s: exit code %s after the warning, expected %d" % (request, rc, code))
             sim.kill()
             s.wait_exit(sim, 60)
             s.wait_for(lambda: s.find_window("KELTRA") is None, 60, "the player's window to go")
@@ -61,7 +61,7 @@ def test_late_reply_lands_after_the_warning():
         check(text is not None and WARNING_PLAYER in text.splitlines(), "after the late write the box shows %r" % text)
         check(s.find_window("ZORVANE") is None, "the late reply opened a window")
         s.probe("msgbox-ok", TITLE)
-        check(s.wait_exit(proc, 60) == 0, "ZORVANE did not exit with 0 after the warning")
+        check(s.wait_exit(proc, 60) == 1, "ZORVANE did not exit with 1 after the warning")
         codes = [r["code"] for r in simlog.requests(simlog.read(log))]
         check(codes == [GET_VERSION], "the player saw requests %s after the late reply" % codes)
 

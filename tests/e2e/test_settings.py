@@ -40,10 +40,15 @@ def test_units_from_command_line_and_store():
          {"KeyboardUnits": "2", "DisplayPositionX2": "16", "DisplayPositionY2": "16"}),
         (["/3"], {"KeyboardUnits": 7}, (16, 16, 1258, 700),
          {"KeyboardUnits": "3", "DisplayPositionX3": "16", "DisplayPositionY3": "16"}),
-        (["/4"], {"KeyboardUnits": 0, "DisplayPositionX4": 40, "DisplayPositionY4": -30}, (40, -30, 1600, 700),
-         {"KeyboardUnits": "4", "DisplayPositionX4": "40", "DisplayPositionY4": "-30"}),
-        (["/4"], {"KeyboardUnits": 1, "DisplayPositionX1": 2500, "DisplayPositionY1": 1500}, (2500, 1500, 574, 700),
-         {"KeyboardUnits": "1", "DisplayPositionX1": "2500", "DisplayPositionY1": "1500",
+        # A negative position is kept while 64 pixels of the drag strip stay on
+        # the screen; one with the strip out of reach opens at the nearest
+        # place that has them, and that is what is stored.
+        (["/4"], {"KeyboardUnits": 0, "DisplayPositionX4": -1300, "DisplayPositionY4": 30}, (-1300, 30, 1600, 700),
+         {"KeyboardUnits": "4", "DisplayPositionX4": "-1300", "DisplayPositionY4": "30"}),
+        (["/4"], {"KeyboardUnits": 0, "DisplayPositionX4": 40, "DisplayPositionY4": -30}, (40, 0, 1600, 700),
+         {"KeyboardUnits": "4", "DisplayPositionX4": "40", "DisplayPositionY4": "0"}),
+        (["/4"], {"KeyboardUnits": 1, "DisplayPositionX1": 2500, "DisplayPositionY1": 1500}, (1856, 1062, 574, 700),
+         {"KeyboardUnits": "1", "DisplayPositionX1": "1856", "DisplayPositionY1": "1062",
           "DisplayPositionX4": "40"}),
         (["/3"], {"KeyboardUnits": b"\x03\x00", "DisplayPositionX3": b"\x64\x00\x00\x00\x00\x00\x00\x00",
                   "DisplayPositionY3": b"\x50\x00\x00\x00"}, (16, 80, 1258, 700),

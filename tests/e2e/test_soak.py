@@ -65,10 +65,16 @@ def linux_threads(s):
     raise AssertionError("no Linux process for zorvane.exe")
 
 
-def resources(s, pid):
-    own, table, gdi, user = (int(v) for v in s.probe("handles", pid).split())
-    return {"handle count": own, "handle table": table, "GDI objects": gdi, "user objects": user,
-            "threads": linux_threads(s)}
+def resources(s, pid, samples=5):
+    """The least of a few readings: every tick opens the player's mutex for a
+    moment, and a reading taken then counts one handle more."""
+    least = None
+    for _ in range(samples):
+        own, table, gdi, user = (int(v) for v in s.probe("handles", pid).split())
+        now = {"handle count": own, "handle table": table, "GDI objects": gdi, "user objects": user,
+               "threads": linux_threads(s)}
+        least = now if least is None else {k: min(least[k], now[k]) for k in now}
+    return least
 
 
 def in_pitch_history(x, y):

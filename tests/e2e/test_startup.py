@@ -11,6 +11,7 @@ TITLE = "ZORVANE - boot error"
 WARNING_PLAYER = "起動中のKELTRAが見つからないか、またはバージョンが合いません。"
 WARNING_INFO = "KELTRAの情報が取得できません。起動を中止します。"
 WARNING_MAPPING = "KELTRAの共有メモリが開けません。起動を中止します。"
+WARNING_PLAYER_EN = "KELTRA is not running, or its version does not match."
 WM_CLOSE = 0x0010
 GET_VERSION, GET_WORK_LAYOUT = 256, 257
 
@@ -30,28 +31,39 @@ def close_display(s, proc):
 
 
 def test_boot_warnings():
-    # (case, player switches or None for no player, the warning expected,
-    # the requests the player sees: the layout is asked only after the version passed)
+    # (case, player switches or None for no player, the stored Language, the
+    # warning expected, its exit code, the requests the player sees: the
+    # layout is asked only after the version passed)
     cases = [
-        ("no player", None, WARNING_PLAYER, []),
-        ("major version 6", ["--version", "6.9.a"], WARNING_PLAYER, [GET_VERSION]),
-        ("minor version 0", ["--version", "7.0.a"], WARNING_PLAYER, [GET_VERSION]),
-        ("non-zero acknowledgement", ["--ack", "1"], WARNING_PLAYER, [GET_VERSION]),
-        ("layout refused", ["--refuse-layout"], WARNING_INFO, [GET_VERSION, GET_WORK_LAYOUT]),
-        ("no work area", ["--no-mapping"], WARNING_MAPPING, [GET_VERSION, GET_WORK_LAYOUT]),
+        ("no player", None, None, WARNING_PLAYER, 1, []),
+        ("major version 6", ["--version", "6.9.a"], None, WARNING_PLAYER, 1, [GET_VERSION]),
+        ("minor version 0", ["--version", "7.0.a"], None, WARNING_PLAYER, 1, [GET_VERSION]),
+        ("non-zero acknowledgement", ["--ack", "1"], None, WARNING_PLAYER, 1, [GET_VERSION]),
+        ("layout refused", ["--refuse-layout"], None, WARNING_INFO, 2, [GET_VERSION, GET_WORK_LAYOUT]),
+        ("no work area", ["--no-mapping"], None, WARNING_MAPPING, 3, [GET_VERSION, GET_WORK_LAYOUT]),
+        ("no player, in English", None, "en", WARNING_PLAYER_EN, 1, []),
+        ("no player, Language ja", None, "ja", WARNING_PLAYER, 1, []),
     ]
     with Session("startup-warnings") as s:
-        for i, (name, switches, warning, asked) in enumerate(cases):
+        for i, (name, switches, language, warning, code, asked) in enumerate(cases):
+            if language is not None:
+                s.probe("reg-set-text", "Language", language)
             log = s.path("sim-%d.log" % i)
             sim = s.start_sim("--log", s.to_windows_path(log), *switches) if switches is not None else None
             proc = s.start_zorvane()
             text = wait_box(s, proc)
             check(warning in text.splitlines(), "%s: box shows %r, expected %r" % (name, text, warning))
             check(s.find_window("ZORVANE") is None, "%s: a ZORVANE window exists beside the warning" % name)
+            check(proc.poll() is None, "%s: ZORVANE ended before OK" % name)
             s.probe("msgbox-ok", TITLE)
             rc = s.wait_exit(proc, 60)
-            check(rc == 0, "%s: exit code %s after the warning" % (name, rc))
-            check(s.probe("reg-exists", check_rc=False) is None, "%s: a failed start wrote settings" % name)
+            check(rc == code, "%s: exit code %s after the warning, expected %d" % (name, rc, code))
+            if language is None:
+                check(s.probe("reg-exists", check_rc=False) is None, "%s: a failed start wrote settings" % name)
+            else:
+                check(s.probe("reg-get", "KeyboardUnits", check_rc=False) is None,
+                      "%s: a failed start wrote settings" % name)
+                s.probe("reg-del-key")
             if sim is not None:
                 codes = [r["code"] for r in simlog.requests(simlog.read(log))]
                 check(codes == asked, "%s: the player saw requests %s, expected %s" % (name, codes, asked))

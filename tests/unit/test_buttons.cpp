@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "controls/buttons.h"
+#include "panels/buttons.h"
 #include "gfx/pixel_surface.h"
 
 namespace {
@@ -11,7 +11,7 @@ class ButtonsTest : public testing::Test {
  protected:
   void SetUp() override {
     PlaceButtons(2);
-    HoverButton = -1;
+    ButtonBar.HoverButton = -1;
   }
 };
 
@@ -36,13 +36,13 @@ TEST_F(ButtonsTest, HitTestFindsEachButtonAtItsEdges) {
 TEST_F(ButtonsTest, PlacementCarriesCommands) {
   const int commands[ButtonCount] = {1000, 1001, 1007, 1008, 1006, 1002, 1003, 1004, 1005};
   for (int i = 0; i < ButtonCount; ++i) {
-    EXPECT_EQ(Buttons[i].CommandId, commands[i]);
-    EXPECT_EQ(Buttons[i].HitRight - Buttons[i].HitLeft, Buttons[i].Width);
-    EXPECT_EQ(Buttons[i].HitBottom - Buttons[i].HitTop, Buttons[i].Height);
+    EXPECT_EQ(ButtonBar.Buttons[i].CommandId, commands[i]);
+    EXPECT_EQ(ButtonBar.Buttons[i].HitRight - ButtonBar.Buttons[i].HitLeft, ButtonBar.Buttons[i].Width);
+    EXPECT_EQ(ButtonBar.Buttons[i].HitBottom - ButtonBar.Buttons[i].HitTop, ButtonBar.Buttons[i].Height);
   }
   // Buttons in one line touch without overlapping.
-  for (int i = 0; i + 1 < 5; ++i) EXPECT_EQ(Buttons[i + 1].HitRight, Buttons[i].HitLeft);
-  EXPECT_EQ(Buttons[5].HitRight, Buttons[6].HitLeft);
+  for (int i = 0; i + 1 < 5; ++i) EXPECT_EQ(ButtonBar.Buttons[i + 1].HitRight, ButtonBar.Buttons[i].HitLeft);
+  EXPECT_EQ(ButtonBar.Buttons[5].HitRight, ButtonBar.Buttons[6].HitLeft);
 }
 
 // One mouse event of a scripted sequence and what the platform must do.
@@ -67,7 +67,7 @@ void RunSteps(const std::vector<Step>& steps) {
     EXPECT_EQ(draws, s.draws);
     EXPECT_EQ(a.Capture, s.capture);
     EXPECT_EQ(a.PostCommand, s.posted);
-    EXPECT_EQ(HoverButton, s.hoverAfter);
+    EXPECT_EQ(ButtonBar.HoverButton, s.hoverAfter);
   }
 }
 
@@ -137,13 +137,13 @@ TEST_F(ButtonsTest, DrawingCopiesTheStateRowAndRepaintResetsHover) {
   DrawButtonOn(s, -1, 0);
   EXPECT_EQ(canvas.copies, copies);
 
-  HoverButton = 4;
+  ButtonBar.HoverButton = 4;
   RedrawAllButtonsOn(s);
-  EXPECT_EQ(HoverButton, -1);
+  EXPECT_EQ(ButtonBar.HoverButton, -1);
   EXPECT_EQ(canvas.copies, copies + ButtonCount);
   for (int i = 0; i < ButtonCount; ++i)
-    EXPECT_EQ(canvas.pixels[Buttons[i].DestY * 916 + Buttons[i].DestX],
-              static_cast<uint32_t>(Buttons[i].SourceX));
+    EXPECT_EQ(canvas.pixels[ButtonBar.Buttons[i].DestY * 916 + ButtonBar.Buttons[i].DestX],
+              static_cast<uint32_t>(ButtonBar.Buttons[i].SourceX));
 }
 
 }  // namespace

@@ -52,21 +52,21 @@ TEST(VersionText, AcceptanceNeedsMajorSevenAndNonZeroMinor) {
 TEST(VersionReply, KeepsTheWordsAndBuildsTheTextEvenWhenRefused) {
   auto reply = VersionBytes(6, 9, 'a');
   EXPECT_FALSE(AcceptVersionReply(reply.data()));
-  EXPECT_EQ(VersionWords[0], 6u);
-  EXPECT_EQ(VersionText[7], 6);
+  EXPECT_EQ(Player.VersionWords[0], 6u);
+  EXPECT_EQ(Player.VersionText[7], 6);
   reply = VersionBytes(7, 10, 'b');
   EXPECT_TRUE(AcceptVersionReply(reply.data()));
-  EXPECT_EQ(VersionWords[1], 10u);
-  EXPECT_EQ(VersionWords[2], static_cast<uint32_t>('b'));
-  EXPECT_EQ(VersionText[8], 1);
-  EXPECT_EQ(VersionText[10], 15);
+  EXPECT_EQ(Player.VersionWords[1], 10u);
+  EXPECT_EQ(Player.VersionWords[2], static_cast<uint32_t>('b'));
+  EXPECT_EQ(Player.VersionText[8], 1);
+  EXPECT_EQ(Player.VersionText[10], 15);
 }
 
 TEST(WorkLayoutReply, KeepsBothWords) {
   const uint8_t reply[8] = {0xC0, 0x00, 0x01, 0x00, 0x44, 0x33, 0x22, 0x11};
   AcceptWorkLayoutReply(reply);
-  EXPECT_EQ(RecordsOffset, 0x100C0u);
-  EXPECT_EQ(LayoutSecondWord, 0x11223344u);
+  EXPECT_EQ(Player.RecordsOffset, 0x100C0u);
+  EXPECT_EQ(Player.LayoutSecondWord, 0x11223344u);
 }
 
 TEST(RequestFrame, SizeProcessIdAddressLittleEndian) {
@@ -81,10 +81,10 @@ TEST(RequestFrame, SizeProcessIdAddressLittleEndian) {
 }
 
 TEST(ShortCommand, CommandLowArgumentHigh) {
-  EXPECT_EQ(ShortCommandWord(CmdPlay, 0), 2u);
-  EXPECT_EQ(ShortCommandWord(CmdStop, 0), 3u);
-  EXPECT_EQ(ShortCommandWord(CmdPause, 0), 4u);
-  EXPECT_EQ(ShortCommandWord(CmdFade, FadeArgument), 5u + 8u * 65536u);
+  EXPECT_EQ(ShortCommandWord(uint16_t(ShortCommand::Play), 0), 2u);
+  EXPECT_EQ(ShortCommandWord(uint16_t(ShortCommand::Stop), 0), 3u);
+  EXPECT_EQ(ShortCommandWord(uint16_t(ShortCommand::Pause), 0), 4u);
+  EXPECT_EQ(ShortCommandWord(uint16_t(ShortCommand::Fade), FadeArgument), 5u + 8u * 65536u);
   EXPECT_EQ(ShortCommandWord(0xFFFF, 0xFFFF), 0xFFFFFFFFu);
 }
 

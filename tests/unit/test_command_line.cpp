@@ -5,9 +5,6 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/shell_state.h"
-#include "engine/timing.h"
-#include "panels/layout.h"
 
 namespace {
 
@@ -161,62 +158,35 @@ TEST(ReadStartOptions, RecordOptionStandsBesideTheOthers) {
   EXPECT_EQ(all.Units, 4);
 }
 
-// ParseCommandLine writes process-wide state; put it back for the other tests.
-class ParseCommandLineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    units_ = UnitCount.load();
-    speed_ = SpeedMode;
-    strip_ = StripSourceX;
-    marker_ = PitchMarkerColour;
-    for (int i = 0; i < 12; ++i) keys_[i] = KeySpriteTable[i];
-    UnitCount.store(2);
-    SpeedMode = 0;
-    DisplayZoom = 1;
-    DisplayZoomGiven = false;
-    DisplayDelayMs = 0;
-    DisplayDelayGiven = false;
-  }
-  void TearDown() override {
-    DisplayZoom = 1;
-    DisplayZoomGiven = false;
-    DisplayDelayMs = 0;
-    DisplayDelayGiven = false;
-    UnitCount.store(units_);
-    SpeedMode = speed_;
-    StripSourceX = strip_;
-    PitchMarkerColour = marker_;
-    for (int i = 0; i < 12; ++i) KeySpriteTable[i] = keys_[i];
-  }
-  int32_t units_, speed_, strip_;
-  uint32_t marker_;
-  KeySpriteEntry keys_[12];
-};
-
-TEST_F(ParseCommandLineTest, NoArgumentsChangeNothing) {
-  ParseCommandLine("\"C:\\z\\zorvane.exe\"");
-  EXPECT_EQ(UnitCount.load(), 2);
-  EXPECT_EQ(SpeedMode, 0);
-  EXPECT_EQ(StripSourceX, strip_);
-  EXPECT_EQ(DisplayZoom, 1);
-  EXPECT_FALSE(DisplayZoomGiven);
-  EXPECT_EQ(DisplayDelayMs, 0);
-  EXPECT_FALSE(DisplayDelayGiven);
+TEST(ParseCommandLine, NoArgumentsChangeNothing) {
+  RunOptions o;
+  ParseCommandLine("\"C:\\z\\zorvane.exe\"", &o);
+  EXPECT_EQ(o.Units, 2);
+  EXPECT_FALSE(o.HighSpeed);
+  EXPECT_FALSE(o.Alternate);
+  EXPECT_FALSE(o.RecordAtStart);
+  EXPECT_EQ(o.Zoom, 1);
+  EXPECT_FALSE(o.ZoomGiven);
+  EXPECT_EQ(o.DelayMs, 0);
+  EXPECT_FALSE(o.DelayGiven);
 }
 
-TEST_F(ParseCommandLineTest, ZoomAndDelayAreMarkedAsGiven) {
-  ParseCommandLine("zorvane.exe /z3 /d0");
-  EXPECT_EQ(DisplayZoom, 3);
-  EXPECT_TRUE(DisplayZoomGiven);
-  EXPECT_EQ(DisplayDelayMs, 0);
-  EXPECT_TRUE(DisplayDelayGiven);
+TEST(ParseCommandLine, ZoomAndDelayAreMarkedAsGiven) {
+  RunOptions o;
+  ParseCommandLine("zorvane.exe /z3 /d0", &o);
+  EXPECT_EQ(o.Zoom, 3);
+  EXPECT_TRUE(o.ZoomGiven);
+  EXPECT_EQ(o.DelayMs, 0);
+  EXPECT_TRUE(o.DelayGiven);
 }
 
-TEST_F(ParseCommandLineTest, SetsUnitsSpeedAndColouring) {
-  ParseCommandLine("zorvane.exe /4 -H /c");
-  EXPECT_EQ(UnitCount.load(), 4);
-  EXPECT_NE(SpeedMode, 0);
-  EXPECT_NE(StripSourceX, strip_);
+TEST(ParseCommandLine, SetsUnitsSpeedColouringAndRecording) {
+  RunOptions o;
+  ParseCommandLine("zorvane.exe /4 -H /c /r", &o);
+  EXPECT_EQ(o.Units, 4);
+  EXPECT_TRUE(o.HighSpeed);
+  EXPECT_TRUE(o.Alternate);
+  EXPECT_TRUE(o.RecordAtStart);
 }
 
 }  // namespace

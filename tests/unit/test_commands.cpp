@@ -11,20 +11,17 @@ namespace {
 class CommandsTest : public testing::Test {
  protected:
   void SetUp() override {
-    saved_ = UnitCount.load();
     std::memset(Snapshot.Records, 0, sizeof Snapshot.Records);
     std::memset(Snapshot.MaskArray, 0, sizeof Snapshot.MaskArray);
-    MenuChannel = 0;
-    DoubleClickAction = 0;
+    ChannelMenu.MenuChannel = 0;
+    ChannelMenu.DoubleClickAction = 0;
   }
   void TearDown() override {
-    UnitCount.store(saved_);
     std::memset(Snapshot.Records, 0, sizeof Snapshot.Records);
     std::memset(Snapshot.MaskArray, 0, sizeof Snapshot.MaskArray);
-    DoubleClickAction = 0;
+    ChannelMenu.DoubleClickAction = 0;
   }
   static void InUse(int slot) { Snapshot.Records[ChannelRecordSize * slot] |= 1; }
-  int32_t saved_ = 2;
 };
 
 TEST_F(CommandsTest, EachIdRunsItsCommand) {
@@ -82,8 +79,7 @@ TEST_F(CommandsTest, ChannelHitTestAnswersOnlyRowsInUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.units << " units at " << c.x << "," << c.y);
-    UnitCount.store(c.units);
-    EXPECT_EQ(HitTestChannel(c.x, c.y), c.channel);
+    EXPECT_EQ(HitTestChannel(c.units, c.x, c.y), c.channel);
   }
 }
 
@@ -97,50 +93,49 @@ TEST_F(CommandsTest, DoubleClickActionAndShiftSwap) {
   const int x = 20, y = 19 + 35 * 4 + 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "action " << c.action << " shift " << c.shift);
-    DoubleClickAction = c.action;
-    MenuChannel = 0;
-    const DoubleClickPlan p = PlanDoubleClick(x, y, c.shift);
+    ChannelMenu.DoubleClickAction = c.action;
+    ChannelMenu.MenuChannel = 0;
+    const DoubleClickPlan p = PlanDoubleClick(2, x, y, c.shift);
     EXPECT_FALSE(p.PostDestroy);
     EXPECT_EQ(p.PostCommand, c.command);
-    EXPECT_EQ(MenuChannel, 4);
+    EXPECT_EQ(ChannelMenu.MenuChannel, 4);
   }
   // After choosing the submenu item the plain double-click masks the others.
-  DoubleClickAction = PlanCommand(40006).DoubleClickValue;
-  EXPECT_EQ(PlanDoubleClick(x, y, false).PostCommand, 40002u);
+  ChannelMenu.DoubleClickAction = PlanCommand(40006).DoubleClickValue;
+  EXPECT_EQ(PlanDoubleClick(2, x, y, false).PostCommand, 40002u);
 }
 
 TEST_F(CommandsTest, DoubleClickInTheCornerBoxClosesAndMissesKeepTheChannel) {
   InUse(0);
-  MenuChannel = 9;
+  ChannelMenu.MenuChannel = 9;
   for (auto pt : {std::pair<int, int>{0, 0}, {17, 17}}) {
-    const DoubleClickPlan p = PlanDoubleClick(pt.first, pt.second, false);
+    const DoubleClickPlan p = PlanDoubleClick(2, pt.first, pt.second, false);
     EXPECT_TRUE(p.PostDestroy);
     EXPECT_EQ(p.PostCommand, 0u);
   }
-  const DoubleClickPlan off = PlanDoubleClick(18, 18, false);  // not the box, no row either
+  const DoubleClickPlan off = PlanDoubleClick(2, 18, 18, false);  // not the box, no row either
   EXPECT_FALSE(off.PostDestroy);
   EXPECT_EQ(off.PostCommand, 0u);
-  EXPECT_EQ(MenuChannel, 9);
+  EXPECT_EQ(ChannelMenu.MenuChannel, 9);
 }
 
 TEST_F(CommandsTest, RightPressOpensTheMenuOnlyOverARowInUse) {
   InUse(2);
-  MenuChannel = 7;
-  EXPECT_EQ(RightPressChannel(5, 5), -1);     // corner box
-  EXPECT_EQ(RightPressChannel(20, 19), -1);   // slot 0 not in use
-  EXPECT_EQ(RightPressChannel(800, 300), -1); // status panel
-  EXPECT_EQ(MenuChannel, 7);
-  EXPECT_EQ(RightPressChannel(20, 19 + 70), 2);
-  EXPECT_EQ(MenuChannel, 2);
+  ChannelMenu.MenuChannel = 7;
+  EXPECT_EQ(RightPressChannel(2, 5, 5), -1);     // corner box
+  EXPECT_EQ(RightPressChannel(2, 20, 19), -1);   // slot 0 not in use
+  EXPECT_EQ(RightPressChannel(2, 800, 300), -1); // status panel
+  EXPECT_EQ(ChannelMenu.MenuChannel, 7);
+  EXPECT_EQ(RightPressChannel(2, 20, 19 + 70), 2);
+  EXPECT_EQ(ChannelMenu.MenuChannel, 2);
 }
 
 TEST_F(CommandsTest, ChannelMenuMarks) {
-  UnitCount.store(1);
   ChannelMenuMarks m = ChannelMenuMarksNow();
   EXPECT_EQ(m.CheckedItem, 40005u);
   EXPECT_TRUE(m.ClearGreyed);
   Snapshot.MaskArray[63] = 1;  // counted whatever the unit count
-  DoubleClickAction = 1;
+  ChannelMenu.DoubleClickAction = 1;
   m = ChannelMenuMarksNow();
   EXPECT_EQ(m.CheckedItem, 40006u);
   EXPECT_FALSE(m.ClearGreyed);

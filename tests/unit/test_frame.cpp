@@ -1,4 +1,6 @@
-#include "engine/frame.h"
+#include "panels/frame.h"
+
+#include "panels/background.h"
 
 #include <atomic>
 #include <tuple>
@@ -70,22 +72,22 @@ TEST_F(FrameTest, FrameCountsSoundingChannelsAndShowsThem) {
   int want[4] = {};
   for (int i = 0; i < 64; ++i)
     if (i % 5 != 4 && i % 9 != 0) ++want[i % 4];
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(SoundingCounts[k], want[k]) << "kind " << k;
-  EXPECT_EQ(PanelCache.ShownFmCount, want[1]);
-  EXPECT_EQ(PanelCache.ShownPcmCount, want[3]);
-  EXPECT_EQ(FrameCounter, 1u);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(Display.SoundingCounts[k], want[k]) << "kind " << k;
+  EXPECT_EQ(Display.PanelCache.ShownFmCount, want[1]);
+  EXPECT_EQ(Display.PanelCache.ShownPcmCount, want[3]);
+  EXPECT_EQ(Display.FrameCounter, 1u);
 }
 
 TEST_F(FrameTest, AResetAskedForMidRunLandsAtTheStartOfTheNextFrame) {
   DrawFrame(surface);
   DrawFrame(surface);
   RequestDisplayCacheReset();
-  EXPECT_EQ(RowCaches[0].ForceRedraw, 0);  // not applied by the asking thread
+  EXPECT_EQ(Display.RowCaches[0].ForceRedraw, 0);  // not applied by the asking thread
   PaintBackground(surface);
   ResetCounts();
   DrawFrame(surface);
   EXPECT_GT(canvas.copies, 64u * 8);
-  EXPECT_EQ(PanelCache.VersionTextPending, 0);
+  EXPECT_EQ(Display.PanelCache.VersionTextPending, 0);
   ResetCounts();
   DrawFrame(surface);
   EXPECT_EQ(canvas.copies, 0u);  // asked once, applied once
@@ -94,10 +96,10 @@ TEST_F(FrameTest, AResetAskedForMidRunLandsAtTheStartOfTheNextFrame) {
 TEST_F(FrameTest, OnlyTheShownChannelsAreVisited) {
   SetUnits(1);
   ResetDisplayCaches();
-  const ChannelRowCache beyond = RowCaches[16];
+  const ChannelRowCache beyond = Display.RowCaches[16];
   DrawFrame(surface);
-  EXPECT_EQ(0, std::memcmp(&beyond, &RowCaches[16], sizeof beyond));
-  EXPECT_NE(RowCaches[15].ShownTone, -1);
+  EXPECT_EQ(0, std::memcmp(&beyond, &Display.RowCaches[16], sizeof beyond));
+  EXPECT_NE(Display.RowCaches[15].ShownTone, -1);
 }
 
 // Every call through the seam, in order; at one chosen call it clears the
@@ -132,7 +134,7 @@ struct Recorder {
     SurfacePixel(Of(ctx)->inner, x, y, colour);
   }
 };
-const SurfaceOps RecorderOps = {Recorder::Select, Recorder::Copy, Recorder::Fill, Recorder::Pixel};
+const SurfaceOps RecorderOps = {Recorder::Select, Recorder::Copy, Recorder::Fill, Recorder::Pixel, nullptr, nullptr, nullptr};
 
 constexpr int Panel = 64, NoOwner = -1, SelectCall = -2;
 
@@ -142,7 +144,7 @@ int Owner(const Call& c, int units) {
   const int x = std::get<1>(c), y = std::get<2>(c);
   if (x >= units * 342) return Panel;
   for (int i = 0; i < units * 16; ++i) {
-    const ChannelRowCache& r = RowCaches[i];
+    const ChannelRowCache& r = Display.RowCaches[i];
     if (x >= r.RowX && x < r.RowX + 327 && y >= r.RowY && y < r.RowY + 35) return i;
     if (x >= r.MeterX && x <= r.MeterX + 18 && y >= r.MeterY && y <= 682) return i;
   }
@@ -187,21 +189,21 @@ TEST_P(FrameStopTest, AStopAskedDuringARowEndsTheFrameAfterThatRow) {
   const StopCase& k = GetParam();
   // The state the frame starts from, to run it twice: whole, then cut.
   ChannelRowCache rows[64];
-  std::memcpy(rows, RowCaches, sizeof rows);
+  std::memcpy(rows, Display.RowCaches, sizeof rows);
   static RowLineCache lines[64];
-  std::memcpy(lines, RowLines, sizeof lines);
-  const StatusPanelCache panel = PanelCache;
-  const int32_t animation[3] = {AnimationFrame, PendingAnimationFrame, AnimationCountdown};
+  std::memcpy(lines, Display.RowLines, sizeof lines);
+  const StatusPanelCache panel = Display.PanelCache;
+  const int32_t animation[3] = {Display.AnimationFrame, Display.PendingAnimationFrame, Display.AnimationCountdown};
   const std::vector<uint32_t> pixels = canvas.pixels;
   auto restore = [&] {
-    std::memcpy(RowCaches, rows, sizeof rows);
-    std::memcpy(RowLines, lines, sizeof lines);
-    PanelCache = panel;
-    AnimationFrame = animation[0];
-    PendingAnimationFrame = animation[1];
-    AnimationCountdown = animation[2];
+    std::memcpy(Display.RowCaches, rows, sizeof rows);
+    std::memcpy(Display.RowLines, lines, sizeof lines);
+    Display.PanelCache = panel;
+    Display.AnimationFrame = animation[0];
+    Display.PendingAnimationFrame = animation[1];
+    Display.AnimationCountdown = animation[2];
     canvas.pixels = pixels;
-    FrameCounter = 0;
+    Display.FrameCounter = 0;
   };
 
   Recorder whole;
@@ -237,7 +239,7 @@ TEST_P(FrameStopTest, AStopAskedDuringARowEndsTheFrameAfterThatRow) {
   EXPECT_EQ(DrawFrame(Surface{&RecorderOps, &cut}, &cut.goOn), complete);
   // Exactly the calls of the whole frame up to the end of that row.
   EXPECT_EQ(cut.calls, std::vector<Call>(whole.calls.begin(), whole.calls.begin() + long(end)));
-  EXPECT_EQ(FrameCounter, complete ? 1u : 0u);
+  EXPECT_EQ(Display.FrameCounter, complete ? 1u : 0u);
   if (complete) return;
 
   // The caches claim nothing the cut frame did not draw: the next frame
@@ -253,7 +255,7 @@ TEST_P(FrameStopTest, AStopAskedDuringARowEndsTheFrameAfterThatRow) {
     return true;
   };
   for (int i = lastRowDrawn + 1; i < 64; ++i) {
-    const ChannelRowCache& r = RowCaches[i];
+    const ChannelRowCache& r = Display.RowCaches[i];
     EXPECT_TRUE(same(r.RowX, r.RowY, 327, 35)) << "row " << i;
     EXPECT_TRUE(same(r.MeterX, r.MeterY, 19, 90)) << "meter " << i;
   }

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "controls/buttons.h"
+#include "panels/buttons.h"
 #include "display_run.h"
 #include "gfx/mirror_surface.h"
 
@@ -89,7 +89,7 @@ struct ButtonGuard {
 ButtonGuard* Guard(void* ctx) { return static_cast<ButtonGuard*>(ctx); }
 void Check(void* ctx, int x, int y, int w, int h) {
   for (int i = 0; i < ButtonCount; ++i) {
-    const ButtonEntry& b = Buttons[i];
+    const ButtonEntry& b = ButtonBar.Buttons[i];
     if (x < b.DestX + b.Width && b.DestX < x + w && y < b.DestY + b.Height && b.DestY < y + h)
       Guard(ctx)->overlaps->push_back("button " + std::to_string(i) + " under a draw at " + std::to_string(x) + ", " +
                                       std::to_string(y));
@@ -108,7 +108,7 @@ void GuardPixel(void* ctx, int x, int y, uint32_t c) {
   Check(ctx, x, y, 1, 1);
   SurfacePixel(Guard(ctx)->window, x, y, c);
 }
-const SurfaceOps GuardOps = {GuardSelect, GuardCopy, GuardFill, GuardPixel};
+const SurfaceOps GuardOps = {GuardSelect, GuardCopy, GuardFill, GuardPixel, nullptr, nullptr, nullptr};
 
 TEST(FramePictures, NoFrameDrawsOverAButton) {
   const PixelSheet* sheets = Sheets();

@@ -9,7 +9,7 @@ namespace {
 
 class HistoryTest : public DisplayTest {
  protected:
-  ChannelRowCache& c = RowCaches[0];
+  ChannelRowCache& c = Display.RowCaches[0];
   void SetUp() override {
     DisplayTest::SetUp();
     for (int k = 0; k < HistoryEntries; ++k) c.HistoryRows[k] = -1;  // an empty strip to start from
@@ -18,7 +18,7 @@ class HistoryTest : public DisplayTest {
   void Frame() {
     StepPitchHistory(surface, 0, c, Rec(0), NoteIndex(Rec(0)), PitchPosition(Rec(0)));
     StepAttackMeter(surface, 0, c, Rec(0));
-    ++FrameCounter;
+    ++Display.FrameCounter;
   }
   uint32_t Dot(int column, int row) { return At(c.RowX + 288 + 2 * column, c.RowY + 1 + row); }
   int DotsIn(int column) {

@@ -1,3 +1,4 @@
+#include "panels/background.h"
 #include "test_rows_fixture.h"
 
 using namespace panels_test;
@@ -16,44 +17,44 @@ TEST_F(LayoutTest, OriginsAndDragStripFollowTheUnitCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "units " << c.units << " channel " << c.channel);
     SetUnits(c.units);
-    EXPECT_EQ(RowCaches[c.channel].RowX, c.rowX);
-    EXPECT_EQ(RowCaches[c.channel].RowY, c.rowY);
-    EXPECT_EQ(RowCaches[c.channel].MeterX, c.meterX);
-    EXPECT_EQ(RowCaches[c.channel].MeterY, 593);
-    EXPECT_EQ(DragStrip.left, 0);
-    EXPECT_EQ(DragStrip.top, 0);
-    EXPECT_EQ(DragStrip.right, c.dragRight);
-    EXPECT_EQ(DragStrip.bottom, 18);
+    EXPECT_EQ(Display.RowCaches[c.channel].RowX, c.rowX);
+    EXPECT_EQ(Display.RowCaches[c.channel].RowY, c.rowY);
+    EXPECT_EQ(Display.RowCaches[c.channel].MeterX, c.meterX);
+    EXPECT_EQ(Display.RowCaches[c.channel].MeterY, 593);
+    EXPECT_EQ(Layout.DragStrip.left, 0);
+    EXPECT_EQ(Layout.DragStrip.top, 0);
+    EXPECT_EQ(Layout.DragStrip.right, c.dragRight);
+    EXPECT_EQ(Layout.DragStrip.bottom, 18);
   }
 }
 
 TEST_F(LayoutTest, FewerUnitsLeaveTheHigherChannelsAlone) {
   SetUnits(3);
-  RowCaches[40].RowX = 777;
-  RowCaches[40].ShownTone = 55;
+  Display.RowCaches[40].RowX = 777;
+  Display.RowCaches[40].ShownTone = 55;
   SetUnits(2);
   ResetDisplayCaches();
-  EXPECT_EQ(RowCaches[40].RowX, 777);
-  EXPECT_EQ(RowCaches[40].ShownTone, 55);
-  EXPECT_EQ(RowCaches[31].ShownTone, -1);
+  EXPECT_EQ(Display.RowCaches[40].RowX, 777);
+  EXPECT_EQ(Display.RowCaches[40].ShownTone, 55);
+  EXPECT_EQ(Display.RowCaches[31].ShownTone, -1);
 }
 
 TEST_F(LayoutTest, AlternateKeyboardShiftsSpritesOnceAndOffDoesNothing) {
   UseAlternateKeyboard(false);
-  EXPECT_EQ(StripSourceX, 1);
-  EXPECT_EQ(PitchMarkerColour, 0x0000FFu);
-  EXPECT_EQ(KeySpriteTable[0].NormalX, 1);
+  EXPECT_EQ(Keyboard.StripSourceX, 1);
+  EXPECT_EQ(Keyboard.PitchMarkerColour, 0x0000FFu);
+  EXPECT_EQ(Keyboard.KeySpriteTable[0].NormalX, 1);
 
   for (int times = 0; times < 2; ++times) {
     UseAlternateKeyboard(true);
-    EXPECT_EQ(StripSourceX, 71);
-    EXPECT_EQ(PitchMarkerColour, 0x00FF50u);
-    EXPECT_EQ(KeySpriteTable[0].NormalX, 71);   // C
-    EXPECT_EQ(KeySpriteTable[0].LitX, 106);
-    EXPECT_EQ(KeySpriteTable[1].NormalX, 74);   // C sharp
-    EXPECT_EQ(KeySpriteTable[1].LitX, 124);
-    EXPECT_EQ(KeySpriteTable[11].LitX, 116);    // B
-    EXPECT_EQ(KeySpriteTable[11].OffsetX, 30);  // places do not move
+    EXPECT_EQ(Keyboard.StripSourceX, 71);
+    EXPECT_EQ(Keyboard.PitchMarkerColour, 0x00FF50u);
+    EXPECT_EQ(Keyboard.KeySpriteTable[0].NormalX, 71);   // C
+    EXPECT_EQ(Keyboard.KeySpriteTable[0].LitX, 106);
+    EXPECT_EQ(Keyboard.KeySpriteTable[1].NormalX, 74);   // C sharp
+    EXPECT_EQ(Keyboard.KeySpriteTable[1].LitX, 124);
+    EXPECT_EQ(Keyboard.KeySpriteTable[11].LitX, 116);    // B
+    EXPECT_EQ(Keyboard.KeySpriteTable[11].OffsetX, 30);  // places do not move
   }
 }
 
@@ -72,10 +73,10 @@ TEST_F(LayoutTest, BackgroundTilesTheUnitPanelsThenTheStatusPanel) {
 
 TEST_F(LayoutTest, ResetWritesForceValuesAndKeepsRunningState) {
   SetUnits(1);
-  ChannelRowCache& c = RowCaches[7];
+  ChannelRowCache& c = Display.RowCaches[7];
   std::memset(&c.ShownChannelNo, 0x11, sizeof(ChannelRowCache) - offsetof(ChannelRowCache, ShownChannelNo));
   const ChannelRowCache before = c;
-  AnimationFrame = 12;
+  Display.AnimationFrame = 12;
   ResetDisplayCaches();
 
   EXPECT_EQ(c.ForceRedraw, 1);
@@ -103,7 +104,7 @@ TEST_F(LayoutTest, ResetWritesForceValuesAndKeepsRunningState) {
   EXPECT_EQ(0, std::memcmp(c.HistoryRows, before.HistoryRows, sizeof c.HistoryRows));
   EXPECT_EQ(0, std::memcmp(c.HistoryMarks, before.HistoryMarks, sizeof c.HistoryMarks));
 
-  const StatusPanelCache& p = PanelCache;
+  const StatusPanelCache& p = Display.PanelCache;
   for (int32_t v : {p.ShownMinutes, p.ShownSeconds, p.ShownHundredths, p.ShownClockHigh, p.ShownClockMid,
                     p.ShownClockLow, p.ShownTempo, p.ShownLoopCount, p.ShownFmCount, p.ShownSsgCount,
                     p.ShownPcmCount, p.ShownProgressStep, p.ShownPercent})
@@ -112,8 +113,8 @@ TEST_F(LayoutTest, ResetWritesForceValuesAndKeepsRunningState) {
   EXPECT_EQ(p.CountSeparatorsPending, 1);
   EXPECT_EQ(p.VersionTextPending, 1);
   EXPECT_EQ(p.LoopLampLit, 0);
-  EXPECT_EQ(PendingAnimationFrame, 12);
-  EXPECT_EQ(AnimationFrame, 12);
+  EXPECT_EQ(Display.PendingAnimationFrame, 12);
+  EXPECT_EQ(Display.AnimationFrame, 12);
 }
 
 }  // namespace

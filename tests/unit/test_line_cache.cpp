@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "panels/caches.h"
+#include "panels/lines.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ void NoPixel(void*, int, int, uint32_t) {}
 void Stripes(void* c, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical, int width) {
   T(c)->calls.push_back({4, x, y, w, h, int(colour), int(other), vertical, width});
 }
-const SurfaceOps WithStripes = {NoSelect, NoCopy, Fill, NoPixel, Stripes};
-const SurfaceOps WithoutStripes = {NoSelect, NoCopy, Fill, NoPixel, nullptr};
+const SurfaceOps WithStripes = {NoSelect, NoCopy, Fill, NoPixel, Stripes, nullptr, nullptr};
+const SurfaceOps WithoutStripes = {NoSelect, NoCopy, Fill, NoPixel, nullptr, nullptr, nullptr};
 // Stands for the mirror: draws go to the target below, the steps show 0x111111.
 Surface Direct(void* c) {
   ++T(c)->directAsked;

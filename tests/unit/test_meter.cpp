@@ -10,7 +10,7 @@ namespace {
 
 class MeterTest : public DisplayTest {
  protected:
-  ChannelRowCache& c = RowCaches[3];
+  ChannelRowCache& c = Display.RowCaches[3];
   const int slot = 3;
   uint32_t Line(int j) { return At(c.MeterX + 17, c.MeterY + 62 - 2 * j); }
   void KeyOn(int volume) {

@@ -39,8 +39,8 @@ void RecStripes(void* ctx, int x, int y, int w, int h, uint32_t c, uint32_t othe
   Rec(ctx)->calls.push_back({4, x, y, w, h, int(c), int(other), vertical, width});
   SurfaceFillStripes(Rec(ctx)->pixels, x, y, w, h, c, other, vertical, width);
 }
-const SurfaceOps RecOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes};
-const SurfaceOps RecOpsWithoutStripes = {RecSelect, RecCopy, RecFill, RecPixel, nullptr};
+const SurfaceOps RecOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes, nullptr, nullptr};
+const SurfaceOps RecOpsWithoutStripes = {RecSelect, RecCopy, RecFill, RecPixel, nullptr, nullptr, nullptr};
 
 class Mirror : public ::testing::Test {
  protected:

@@ -18,15 +18,15 @@ class RowsTest : public DisplayTest {
   // One frame of one channel, as the display thread runs it.
   void Row(int i = 0) {
     SurfaceSelect(surface, SheetSmallGlyphs);
-    UpdateStripState(surface, i, RowCaches[i], Rec(i));
-    DrawChannelRow(surface, i, RowCaches[i], Rec(i));
-    ++FrameCounter;
+    UpdateStripState(surface, i, Display.RowCaches[i], Rec(i));
+    DrawChannelRow(surface, i, Display.RowCaches[i], Rec(i));
+    ++Display.FrameCounter;
   }
   void Repaint() {
     ResetDisplayCaches();
     Clear();
   }
-  const ChannelRowCache& C(int i = 0) const { return RowCaches[i]; }
+  const ChannelRowCache& C(int i = 0) const { return Display.RowCaches[i]; }
 
   void ExpectSmallCells(int x, int y, std::vector<int> codes) {
     for (size_t k = 0; k < codes.size(); ++k) {
@@ -43,9 +43,9 @@ class RowsTest : public DisplayTest {
     std::vector<uint32_t> want(279 * 17);
     for (int y = 0; y < 17; ++y)
       for (int x = 0; x < 279; ++x)
-        want[y * 279 + x] = x % 35 == 34 ? Untouched : Src(SheetSmallGlyphs, StripSourceX + x % 35, 76 + y);
+        want[y * 279 + x] = x % 35 == 34 ? Untouched : Src(SheetSmallGlyphs, Keyboard.StripSourceX + x % 35, 76 + y);
     for (auto [note, lit] : sprites) {
-      const KeySpriteEntry& e = KeySpriteTable[note % 12];
+      const KeySpriteEntry& e = Keyboard.KeySpriteTable[note % 12];
       const int x0 = 35 * (note / 12) + e.OffsetX;
       for (int y = 0; y < e.Height; ++y)
         for (int x = 0; x < e.Width; ++x)
@@ -378,12 +378,12 @@ TEST_F(RowsTest, SoundingChannelsAreCountedByKind) {
     SetFlags(slot, ch.inUse ? ChannelInUse : 0);
     Set8(slot, FNote, uint8_t(ch.note));
     SurfaceSelect(surface, SheetSmallGlyphs);
-    DrawChannelRow(surface, slot, RowCaches[slot], Rec(slot));
+    DrawChannelRow(surface, slot, Display.RowCaches[slot], Rec(slot));
     ++slot;
   }
-  EXPECT_EQ(SoundingCounts[1], 3);
-  EXPECT_EQ(SoundingCounts[2], 1);
-  EXPECT_EQ(SoundingCounts[3], 1);
+  EXPECT_EQ(Display.SoundingCounts[1], 3);
+  EXPECT_EQ(Display.SoundingCounts[2], 1);
+  EXPECT_EQ(Display.SoundingCounts[3], 1);
 }
 
 TEST_F(RowsTest, AllZeroRecordShowsTheUnusedChannel) {

@@ -9,13 +9,16 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/shell_state.h"
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/geometry.h"
+#include "base/timing.h"
+#include "engine/run_start.h"
 #include "gfx/pixel_surface.h"
 #include "link/channel_record.h"
 #include "link/work_area.h"
+#include "panels/buttons.h"
 #include "panels/caches.h"
+#include "panels/frame.h"
+#include "panels/keyboard.h"
 #include "panels/layout.h"
 
 namespace panels_test {
@@ -57,36 +60,19 @@ class DisplayTest : public ::testing::Test {
   Surface surface{};
 
   void SetUp() override {
-    std::memcpy(savedSprites.data(), KeySpriteTable, sizeof KeySpriteTable);
-    savedStripX = StripSourceX;
-    savedMarker = PitchMarkerColour;
-    std::memset(RowCaches, 0, sizeof RowCaches);
-    ForgetRowLines();  // a fresh canvas: nothing drawn yet
-    std::memset(&PanelCache, 0, sizeof PanelCache);
-    std::memset(&Snapshot, 0, sizeof Snapshot);
-    std::memset(SoundingCounts, 0, sizeof SoundingCounts);
-    AnimationFrame = 0;
-    AnimationCountdown = 1;
-    PendingAnimationFrame = -1;
-    FrameCounter = 0;
-    ApplySpeedModeValues(0);
-    SetUnits(1);
+    StartDisplayRun(DisplayRunStart{1, false, false});
+    std::memset(&Snapshot, 0, sizeof Snapshot);  // nothing in use, not even a tempo
     InitCanvas(&canvas, WindowWidthFor(4), WindowHeight, Untouched);
     const PixelSheet* sheets = SyntheticSheets();
     for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
     surface = PixelSurface(&canvas);
   }
   void TearDown() override {
-    std::memcpy(KeySpriteTable, savedSprites.data(), sizeof KeySpriteTable);
-    StripSourceX = savedStripX;
-    PitchMarkerColour = savedMarker;
-    ApplySpeedModeValues(0);
-    SetUnits(2);
+    StartDisplayRun(DisplayRunStart{2, false, false});
   }
 
   void SetUnits(int units) {
-    UnitCount.store(units);
-    LayoutUnits();
+    LayoutUnits(units);
   }
   uint32_t At(int x, int y) const { return canvas.pixels[size_t(y) * canvas.width + x]; }
   void Clear() {
@@ -113,10 +99,6 @@ class DisplayTest : public ::testing::Test {
     Set16(slot, FPitch, 64 + 64 * (note < 96 ? note : 0));
   }
 
- private:
-  std::array<KeySpriteEntry, 12> savedSprites;
-  int32_t savedStripX = 0;
-  uint32_t savedMarker = 0;
 };
 
 }  // namespace panels_test

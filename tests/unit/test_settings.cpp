@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "app/shell_state.h"
 
 namespace {
 
@@ -42,27 +41,14 @@ struct MemoryStore {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    units_ = UnitCount.load();
-    position_ = DisplayPosition;
-    UnitCount.store(2);
-    DisplayPosition = {16, 16};
-    ResetZoomAndDelay();
-  }
-  void TearDown() override {
-    UnitCount.store(units_);
-    DisplayPosition = position_;
-    ResetZoomAndDelay();
-  }
-  static void ResetZoomAndDelay() {
-    DisplayZoom = 1;
-    DisplayZoomGiven = false;
-    DisplayDelayMs = 0;
-    DisplayDelayGiven = false;
+  void ResetZoomAndDelay() {
+    opt.Zoom = 1;
+    opt.ZoomGiven = false;
+    opt.DelayMs = 0;
+    opt.DelayGiven = false;
   }
   MemoryStore memory;
-  int32_t units_;
-  Point32 position_;
+  RunOptions opt;  // as the command line left it
 };
 
 TEST(PositionValueName, AppendsTheUnitCount) {
@@ -132,22 +118,22 @@ TEST_F(SettingsTest, LoadTakesValidValuesOnly) {
        {16, 99}},
   };
   for (const auto& c : cases) {
-    UnitCount.store(c.commandLineUnits);
-    DisplayPosition = {16, 16};
+    opt.Units = c.commandLineUnits;
+    opt.Position = {16, 16};
     memory.values = c.stored;
-    LoadSettingsFrom(memory.Store());
-    EXPECT_EQ(UnitCount.load(), c.units) << c.name;
-    EXPECT_EQ(DisplayPosition.x, c.position.x) << c.name;
-    EXPECT_EQ(DisplayPosition.y, c.position.y) << c.name;
+    LoadSettingsFrom(memory.Store(), &opt);
+    EXPECT_EQ(opt.Units, c.units) << c.name;
+    EXPECT_EQ(opt.Position.x, c.position.x) << c.name;
+    EXPECT_EQ(opt.Position.y, c.position.y) << c.name;
     EXPECT_TRUE(memory.written.empty()) << c.name;
   }
 }
 
 TEST_F(SettingsTest, SaveWritesOnlyTheThreeValuesInForce) {
   memory.values = {{"DisplayPositionX2", Dword(100)}, {"DisplayPositionY2", Dword(200)}};
-  UnitCount.store(3);
-  DisplayPosition = {-20, 30};
-  SaveSettingsTo(memory.Store());
+  opt.Units = 3;
+  opt.Position = {-20, 30};
+  SaveSettingsTo(memory.Store(), opt, opt.Units);
   EXPECT_EQ(memory.written, (std::vector<std::string>{"KeyboardUnits", "DisplayPositionX3", "DisplayPositionY3"}));
   EXPECT_EQ(memory.values["KeyboardUnits"], Dword(3));
   EXPECT_EQ(memory.values["DisplayPositionX3"], Dword(-20));
@@ -177,12 +163,12 @@ TEST_F(SettingsTest, ZoomAndDelayFromTheStoreUnlessGiven) {
   };
   for (const auto& c : cases) {
     ResetZoomAndDelay();
-    if (c.givenZoom) DisplayZoom = c.givenZoom, DisplayZoomGiven = true;
-    if (c.givenDelay >= 0) DisplayDelayMs = c.givenDelay, DisplayDelayGiven = true;
+    if (c.givenZoom) opt.Zoom = c.givenZoom, opt.ZoomGiven = true;
+    if (c.givenDelay >= 0) opt.DelayMs = c.givenDelay, opt.DelayGiven = true;
     memory.values = c.stored;
-    LoadSettingsFrom(memory.Store());
-    EXPECT_EQ(DisplayZoom, c.zoom) << c.name;
-    EXPECT_EQ(DisplayDelayMs, c.delay) << c.name;
+    LoadSettingsFrom(memory.Store(), &opt);
+    EXPECT_EQ(opt.Zoom, c.zoom) << c.name;
+    EXPECT_EQ(opt.DelayMs, c.delay) << c.name;
   }
 }
 
@@ -201,30 +187,30 @@ TEST_F(SettingsTest, ZoomAndDelayAreSavedWhenGiven) {
   for (const Case& c : cases) {
     memory.values.clear();
     memory.written.clear();
-    DisplayZoom = 3, DisplayZoomGiven = c.zoomGiven;
-    DisplayDelayMs = 480, DisplayDelayGiven = c.delayGiven;
-    SaveSettingsTo(memory.Store());
+    opt.Zoom = 3, opt.ZoomGiven = c.zoomGiven;
+    opt.DelayMs = 480, opt.DelayGiven = c.delayGiven;
+    SaveSettingsTo(memory.Store(), opt, opt.Units);
     EXPECT_EQ(memory.written, c.written);
     if (c.zoomGiven) EXPECT_EQ(memory.values["Zoom"], Dword(3));
     if (c.delayGiven) EXPECT_EQ(memory.values["DisplayDelay"], Dword(480));
   }
   // Stored at close, used at the next start.
   ResetZoomAndDelay();
-  LoadSettingsFrom(memory.Store());
-  EXPECT_EQ(DisplayZoom, 3);
-  EXPECT_EQ(DisplayDelayMs, 480);
+  LoadSettingsFrom(memory.Store(), &opt);
+  EXPECT_EQ(opt.Zoom, 3);
+  EXPECT_EQ(opt.DelayMs, 480);
 }
 
 TEST_F(SettingsTest, SavedValuesLoadBack) {
-  UnitCount.store(1);
-  DisplayPosition = {-5000, 123456};
-  SaveSettingsTo(memory.Store());
-  UnitCount.store(2);
-  DisplayPosition = {16, 16};
-  LoadSettingsFrom(memory.Store());
-  EXPECT_EQ(UnitCount.load(), 1);
-  EXPECT_EQ(DisplayPosition.x, -5000);
-  EXPECT_EQ(DisplayPosition.y, 123456);
+  opt.Units = 1;
+  opt.Position = {-5000, 123456};
+  SaveSettingsTo(memory.Store(), opt, opt.Units);
+  opt.Units = 2;
+  opt.Position = {16, 16};
+  LoadSettingsFrom(memory.Store(), &opt);
+  EXPECT_EQ(opt.Units, 1);
+  EXPECT_EQ(opt.Position.x, -5000);
+  EXPECT_EQ(opt.Position.y, 123456);
 }
 
 }  // namespace

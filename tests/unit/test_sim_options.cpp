@@ -47,6 +47,10 @@ TEST(SimOptions, SwitchesAndTheirValues) {
   SimOptions n;
   ASSERT_TRUE(ParseSimOptions({"--log", "sim.log", "--log-notes"}, &n, &error)) << error;
   EXPECT_TRUE(n.logNotes);
+
+  SimOptions w;
+  ASSERT_TRUE(ParseSimOptions({"--show-window"}, &w, &error)) << error;
+  EXPECT_TRUE(w.showWindow && !d.showWindow);
 }
 
 TEST(SimOptions, VersionRevisionIsALetterOrANumber) {
@@ -73,6 +77,7 @@ TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
       {"--stopped", "--paused"},
       {"--no-mutex", "--hold-mutex"},
       {"--no-mapping", "--reserve-only"},
+      {"--no-window", "--show-window"},
       {"--short-mapping", "100", "--reserve-only"},
       {"--scenario", "a", "--play", "b"},
       {"--hang-on"},

@@ -29,17 +29,14 @@ class SnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedSnapshot_ = Snapshot;
-    std::memcpy(savedCaches_, RowCaches, sizeof RowCaches);
-    savedPending_ = FirstSnapshotPending;
+    std::memcpy(savedCaches_, Display.RowCaches, sizeof Display.RowCaches);
   }
   void TearDown() override {
     Snapshot = savedSnapshot_;
-    std::memcpy(RowCaches, savedCaches_, sizeof RowCaches);
-    FirstSnapshotPending = savedPending_;
+    std::memcpy(Display.RowCaches, savedCaches_, sizeof Display.RowCaches);
   }
   WorkSnapshot savedSnapshot_;
   ChannelRowCache savedCaches_[64];
-  bool savedPending_;
 };
 
 struct CopyCase {
@@ -122,24 +119,13 @@ TEST(Snapshot, InitialSnapshotIsZeroExceptTempo) {
   EXPECT_EQ(0, std::memcmp(&InitialSnapshot, &expected, sizeof expected));
 }
 
-TEST_F(SnapshotTest, PrimesAllSixtyFourSlotsOnceOnly) {
+TEST_F(SnapshotTest, PrimesAllSixtyFourSlotsFromTheSnapshot) {
   for (int slot = 0; slot < MaxChannels; ++slot) {
     Snapshot.Records[slot * ChannelRecordSize + 20] = static_cast<uint8_t>(slot + 1);
-    RowCaches[slot].SeenKeyOnCount = -7;
+    Display.RowCaches[slot].SeenKeyOnCount = -7;
   }
-  FirstSnapshotPending = true;
-
-  PrimeSeenKeyOnCounts();
-  EXPECT_FALSE(FirstSnapshotPending);
-  for (int slot = 0; slot < MaxChannels; ++slot) EXPECT_EQ(RowCaches[slot].SeenKeyOnCount, slot + 1) << slot;
-
-  // A later tick (or a change of units) leaves the display's own counts alone.
-  for (int slot = 0; slot < MaxChannels; ++slot) {
-    Snapshot.Records[slot * ChannelRecordSize + 20] = 200;
-    RowCaches[slot].SeenKeyOnCount = 3;
-  }
-  PrimeSeenKeyOnCounts();
-  for (int slot = 0; slot < MaxChannels; ++slot) EXPECT_EQ(RowCaches[slot].SeenKeyOnCount, 3) << slot;
+  PrimeSeenKeyOnCounts(Snapshot);
+  for (int slot = 0; slot < MaxChannels; ++slot) EXPECT_EQ(Display.RowCaches[slot].SeenKeyOnCount, slot + 1) << slot;
 }
 
 // Regions of a pretend address space for the walk.

@@ -97,7 +97,6 @@ class DelayedFrameTest : public DisplayTest {
  protected:
   void TearDown() override {
     FreeSnapshotRing();
-    FirstSnapshotPending = false;
     DisplayTest::TearDown();
   }
   // One tick of the timer: the player's tempo is 100 + k; channel 0 keys on
@@ -108,7 +107,7 @@ class DelayedFrameTest : public DisplayTest {
     Set8(0, FVolume, 60);
     Set8(0, FKeyOn, k < 5 ? 9 : 10);
     Sound(20, 50);  // a channel of the second unit
-    PrimeSeenKeyOnCounts();
+    if (k == 0) PrimeSeenKeyOnCounts(Snapshot);  // the first mapped tick
     RecordSnapshot(uint32_t(32 * k));
   }
 };
@@ -116,18 +115,17 @@ class DelayedFrameTest : public DisplayTest {
 TEST_F(DelayedFrameTest, EverythingShownFollowsTheDelayedStream) {
   constexpr int d = 3;
   ASSERT_TRUE(InitSnapshotRing(d, 32 * d));
-  FirstSnapshotPending = true;
-  RowCaches[0].SeenKeyOnCount = -1;
+  Display.RowCaches[0].SeenKeyOnCount = -1;
   ResetDisplayCaches();
   for (int k = 0; k < 10; ++k) {
     Tick(k);
     DrawFrame(surface);
     const int shown = k > d ? k - d : 0;
-    EXPECT_EQ(PanelCache.ShownTempo, 100 + shown) << "frame " << k;
-    EXPECT_EQ(RowCaches[0].SeenKeyOnCount, shown < 5 ? 9 : 10) << "frame " << k;
+    EXPECT_EQ(Display.PanelCache.ShownTempo, 100 + shown) << "frame " << k;
+    EXPECT_EQ(Display.RowCaches[0].SeenKeyOnCount, shown < 5 ? 9 : 10) << "frame " << k;
     // The attack meter starts only with the key-on it shows, not the one
     // found at start-up.
-    EXPECT_EQ(RowCaches[0].MeterPeak > 0, shown >= 5) << "frame " << k;
+    EXPECT_EQ(Display.RowCaches[0].MeterPeak > 0, shown >= 5) << "frame " << k;
   }
   // The newest snapshot is the player's now, for what acts on the player.
   EXPECT_EQ(Snapshot.Header[HdrTempo], 109u);
@@ -139,9 +137,9 @@ TEST_F(DelayedFrameTest, EverythingShownFollowsTheDelayedStream) {
   ResetDisplayCaches();
   Tick(15);
   DrawFrame(surface);
-  EXPECT_EQ(PanelCache.ShownTempo, 100 + 15 - d);
-  EXPECT_EQ(RowCaches[20].ShownInUse, 1);
-  EXPECT_EQ(RowCaches[20].ShownNote, 50);
+  EXPECT_EQ(Display.PanelCache.ShownTempo, 100 + 15 - d);
+  EXPECT_EQ(Display.RowCaches[20].ShownInUse, 1);
+  EXPECT_EQ(Display.RowCaches[20].ShownNote, 50);
 }
 
 }  // namespace

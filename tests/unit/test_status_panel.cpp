@@ -18,16 +18,16 @@ class StatusPanelTest : public DisplayTest {
   uint8_t savedVersion[12];
   void SetUp() override {
     DisplayTest::SetUp();
-    std::memcpy(savedVersion, VersionText, sizeof savedVersion);
+    std::memcpy(savedVersion, Player.VersionText, sizeof savedVersion);
     ResetDisplayCaches();
   }
   void TearDown() override {
-    std::memcpy(VersionText, savedVersion, sizeof savedVersion);
+    std::memcpy(Player.VersionText, savedVersion, sizeof savedVersion);
     DisplayTest::TearDown();
   }
-  // The panel's part of one frame: FrameCounter has already moved on.
+  // The panel's part of one frame: Display.FrameCounter has already moved on.
   void Panel() {
-    ++FrameCounter;
+    ++Display.FrameCounter;
     SurfaceSelect(surface, SheetLargeDigits);
     DrawStatusPanel(surface, X0, 100);
   }
@@ -109,9 +109,9 @@ TEST_F(StatusPanelTest, LoopLampGoesOffAndHighCountsDrawOnce) {
 }
 
 TEST_F(StatusPanelTest, SoundingCountsAndSlashes) {
-  SoundingCounts[1] = 3;
-  SoundingCounts[2] = 12;
-  SoundingCounts[3] = 7;
+  Display.SoundingCounts[1] = 3;
+  Display.SoundingCounts[2] = 12;
+  Display.SoundingCounts[3] = 7;
   Panel();
   // The slashes overlap the last column of the pair before them.
   ExpectPair(X0 + 123, 217, 3, 25);
@@ -120,7 +120,7 @@ TEST_F(StatusPanelTest, SoundingCountsAndSlashes) {
   for (int x : {X0 + 148, X0 + 183})
     ExpectDrawnLike(x, 217, 9, 17, SheetLargeDigits, [x](const Surface& s) { DrawLargeGlyph(s, 12, x, 217); });
   Clear();
-  SoundingCounts[2] = 11;
+  Display.SoundingCounts[2] = 11;
   Panel();
   ExpectPair(X0 + 158, 217, 11);
   EXPECT_EQ(At(X0 + 123, 217), Untouched);
@@ -154,7 +154,7 @@ TEST_F(StatusPanelTest, ProgressMarkerAndPercentage) {
     const int mx = X0 + 39 + 2 * c.step;
     for (int col = 0; col < 7; ++col)
       for (int y = 65; y < 70; ++y) EXPECT_EQ(At(mx + col, y), col % 2 ? Untouched : 0xC8C8C8u);
-    EXPECT_EQ(PanelCache.ShownProgressStep, c.step);
+    EXPECT_EQ(Display.PanelCache.ShownProgressStep, c.step);
     ExpectDrawnLike(X0 + 13, 65, 17, 5, SheetSmallGlyphs,
                     [&](const Surface& s) { DrawTinyNumber3(s, c.percent, X0 + 13, 65); });
   }
@@ -184,9 +184,9 @@ TEST_F(StatusPanelTest, AnimationTurnsWhilePlaying) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "delay " << c.delay);
-    AnimationFrame = 0;
-    AnimationCountdown = 1;
-    AnimationDelay = c.delay;
+    Display.AnimationFrame = 0;
+    Display.AnimationCountdown = 1;
+    Timing.AnimationDelay = c.delay;
     ResetDisplayCaches();
     SetHeader(HdrStatusFlags, StatusPlaying);
     std::vector<int> got;
@@ -201,8 +201,8 @@ TEST_F(StatusPanelTest, AnimationTurnsWhilePlaying) {
 
 TEST_F(StatusPanelTest, AnimationWrapsFromEighteenToOne) {
   SetHeader(HdrStatusFlags, StatusPlaying);
-  AnimationFrame = 17;
-  AnimationCountdown = 0;
+  Display.AnimationFrame = 17;
+  Display.AnimationCountdown = 0;
   std::vector<int> got;
   for (int f = 0; f < 5; ++f) {
     Clear();
@@ -215,32 +215,32 @@ TEST_F(StatusPanelTest, AnimationWrapsFromEighteenToOne) {
 TEST_F(StatusPanelTest, PausedBlinksWithTheIdleRingEverySixteenFrames) {
   for (uint32_t flags : {StatusPaused, StatusPaused | StatusPlaying}) {
     SCOPED_TRACE(testing::Message() << "flags " << flags);
-    AnimationFrame = 7;
-    FrameCounter = 0;
+    Display.AnimationFrame = 7;
+    Display.FrameCounter = 0;
     SetHeader(HdrStatusFlags, flags);
     for (int f = 1; f <= 40; ++f) {
       Clear();
-      Panel();  // FrameCounter is now f
+      Panel();  // Display.FrameCounter is now f
       EXPECT_EQ(AnimationDrawn(), (f & 16) ? 0 : 7) << "frame " << f;
     }
-    EXPECT_EQ(AnimationFrame, 7);
+    EXPECT_EQ(Display.AnimationFrame, 7);
   }
 }
 
 TEST_F(StatusPanelTest, StoppedDrawsTheCurrentFrameOnceAfterAReset) {
-  AnimationFrame = 5;
+  Display.AnimationFrame = 5;
   ResetDisplayCaches();
   Panel();
   EXPECT_EQ(AnimationDrawn(), 5);
   Clear();
   Panel();
   EXPECT_EQ(Draws(), 0u);
-  EXPECT_EQ(AnimationFrame, 5);
+  EXPECT_EQ(Display.AnimationFrame, 5);
 }
 
 TEST_F(StatusPanelTest, VersionTextOncePerReset) {
   const uint8_t text[12] = {24, 18, 25, 33, 31, 14, 10, 7, 9, 9, 7, 0};
-  std::memcpy(VersionText, text, sizeof text);
+  std::memcpy(Player.VersionText, text, sizeof text);
   Panel();
   for (int k = 0; k < 11; ++k) EXPECT_EQ(At(X0 + 104 + 7 * k, 43), SmallCellColour(text[k])) << "glyph " << k;
   EXPECT_EQ(At(X0 + 104 + 7 * 11, 43), Untouched);

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "engine/timing.h"
+#include "base/timing.h"
 
 namespace {
 
-class Timing : public ::testing::Test {
+class SpeedTimingTest : public ::testing::Test {
  protected:
   void TearDown() override { ApplySpeedModeValues(0); }
 };
 
-TEST_F(Timing, BothModes) {
+TEST_F(SpeedTimingTest, BothModes) {
   const struct {
     int32_t mode;
     int32_t period, resolution, historyDivider, animationDelay;
@@ -23,12 +23,12 @@ TEST_F(Timing, BothModes) {
   for (int order : {1, 0, 2, 0}) {
     const auto& m = modes[order];
     ApplySpeedModeValues(m.mode);
-    EXPECT_EQ(SpeedMode, m.mode);
-    EXPECT_EQ(TimerPeriod, m.period) << m.mode;
-    EXPECT_EQ(TimerResolution, m.resolution) << m.mode;
-    EXPECT_EQ(HistoryDivider, m.historyDivider) << m.mode;
-    EXPECT_EQ(AnimationDelay, m.animationDelay) << m.mode;
-    for (int l = 0; l <= LevelDecayEntries; ++l) EXPECT_EQ(LevelDecaySteps[l], m.steps[l]) << m.mode << " entry " << l;
+    EXPECT_EQ(Timing.SpeedMode, m.mode);
+    EXPECT_EQ(Timing.TimerPeriod, m.period) << m.mode;
+    EXPECT_EQ(Timing.TimerResolution, m.resolution) << m.mode;
+    EXPECT_EQ(Timing.HistoryDivider, m.historyDivider) << m.mode;
+    EXPECT_EQ(Timing.AnimationDelay, m.animationDelay) << m.mode;
+    for (int l = 0; l <= LevelDecayEntries; ++l) EXPECT_EQ(Timing.LevelDecaySteps[l], m.steps[l]) << m.mode << " entry " << l;
   }
 }
 

@@ -23,15 +23,12 @@ TEST(WindowLogic, DragStartsOnlyInsideTheTopStripOverTheUnits) {
       // A menu or another window holding the mouse wins.
       {2, 10, 5, CaptureHeldByOther, false},  {2, 0, 0, CaptureHeldByOther, false},
   };
-  const int32_t saved = UnitCount.load();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.units << " units at " << c.x << "," << c.y << " holder " << c.holder);
-    UnitCount.store(c.units);
-    LayoutUnits();
+    LayoutUnits(c.units);
     EXPECT_EQ(DragStartsAt(c.x, c.y, c.holder), c.starts);
   }
-  UnitCount.store(saved);
-  LayoutUnits();
+  LayoutUnits(2);
 }
 
 // One drag event of a scripted sequence and the state it leaves.
@@ -70,15 +67,15 @@ TEST(WindowLogic, DragEndsOnReleaseOrLostCaptureAndGivesBackTheFirstCursor) {
         {'e', 0, {}, false, Arrow, 0}}},
   };
   for (const Case& c : cases) {
-    DragState = 0;
-    SavedClassCursor = 0;
+    WindowState.DragState = 0;
+    WindowState.SavedClassCursor = 0;
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const DragStep& s = c.steps[i];
       SCOPED_TRACE(testing::Message() << c.name << ", step " << i << " '" << s.event << "'");
       if (s.event == 's') {
         BeginDrag({30, 4}, s.cursor, SizeAll);
-        EXPECT_EQ(DragAnchor.x, 30);
-        EXPECT_EQ(DragAnchor.y, 4);
+        EXPECT_EQ(WindowState.DragAnchor.x, 30);
+        EXPECT_EQ(WindowState.DragAnchor.y, 4);
       } else if (s.event == 'c') {
         const bool ends = CaptureChangeEndsDrag(s.holder);
         EXPECT_EQ(ends, s.ends);
@@ -86,11 +83,11 @@ TEST(WindowLogic, DragEndsOnReleaseOrLostCaptureAndGivesBackTheFirstCursor) {
       } else {
         EXPECT_EQ(EndDrag(), s.giveBack);
       }
-      EXPECT_EQ(DragState, s.stateAfter);
+      EXPECT_EQ(WindowState.DragState, s.stateAfter);
     }
   }
-  DragState = 0;
-  SavedClassCursor = 0;
+  WindowState.DragState = 0;
+  WindowState.SavedClassCursor = 0;
 }
 
 TEST(WindowLogic, RestoredOriginComesFromTheWindowsOwnMoves) {
@@ -124,7 +121,7 @@ TEST(WindowLogic, RestoredOriginComesFromTheWindowsOwnMoves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RestoredTrack = RestoredOriginTrack{};
+    WindowState.RestoredTrack = RestoredOriginTrack{};
     for (const Move& m : c.moves) NoteWindowOrigin(m.origin, m.minimised, m.maximised);
     Point32 out = {12345, 12345};
     EXPECT_EQ(RestoredOrigin(c.placementRead, c.placement, &out), c.known);
@@ -135,11 +132,11 @@ TEST(WindowLogic, RestoredOriginComesFromTheWindowsOwnMoves) {
       EXPECT_EQ(out.x, 12345);
     }
   }
-  RestoredTrack = RestoredOriginTrack{};
+  WindowState.RestoredTrack = RestoredOriginTrack{};
 }
 
 TEST(WindowLogic, DragKeepsTheGrabbedPointUnderTheCursor) {
-  DragAnchor = {100, 7};
+  WindowState.DragAnchor = {100, 7};
   const Point32 p = DragOrigin({50, 3});
   EXPECT_EQ(p.x, -50);  // off the screen is allowed
   EXPECT_EQ(p.y, -4);

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "app/window_logic.h"
-#include "controls/buttons.h"
+#include "panels/background.h"
+#include "panels/buttons.h"
 #include "controls/commands.h"
 #include "gfx/zoom_surface.h"
 #include "test_rows_fixture.h"
@@ -120,12 +121,12 @@ TEST_F(ZoomedFrameTest, WholeDisplayIsThePlainPictureBlownUp) {
 
   auto draw = [&](const Surface& s) {
     // The same start for both pictures: caches, history and meters.
-    std::memset(RowCaches, 0, sizeof RowCaches);
-    std::memset(&PanelCache, 0, sizeof PanelCache);
-    FrameCounter = 0;
-    AnimationFrame = 0;
-    AnimationCountdown = 1;
-    PendingAnimationFrame = -1;
+    std::memset(Display.RowCaches, 0, sizeof Display.RowCaches);
+    std::memset(&Display.PanelCache, 0, sizeof Display.PanelCache);
+    Display.FrameCounter = 0;
+    Display.AnimationFrame = 0;
+    Display.AnimationCountdown = 1;
+    Display.PendingAnimationFrame = -1;
     SetUnits(2);
     PaintBackground(s);
     ResetDisplayCaches();
@@ -190,7 +191,7 @@ TEST_F(ZoomedInputTest, HitTestsDragAndCornerAtZoomTwoAndThree) {
     SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " at " << c.x << "," << c.y);
     const Point32 at = LogicalPoint(Point32{c.x, c.y}, c.zoom);
     EXPECT_EQ(HitTestButton(at.x, at.y), c.button);
-    EXPECT_EQ(HitTestChannel(at.x, at.y), c.channel);
+    EXPECT_EQ(HitTestChannel(Layout.UnitCount.load(), at.x, at.y), c.channel);
     EXPECT_EQ(DragStartsAt(at.x, at.y, CaptureHeldByNone), c.drag);
     EXPECT_EQ(RectContains(CornerBox, at.x, at.y), c.corner);
   }
@@ -204,16 +205,13 @@ TEST(ZoomedWindow, DockingUsesTheZoomedSize) {
       {2, 2560, 1600, 2, 1, 364, 20},   {3, 3840, 2160, 2, 2, 1092, 20}, {3, 3840, 2160, 4, 5, 0, 60},
       {3, 3840, 2160, 1, 3, 20, 60},    {2, 1920, 1080, 2, 4, 44, -320}, {2, 1920, 1080, 4, 2, 0, 20},
   };
-  const int32_t saved = DisplayZoom;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " " << c.sw << "x" << c.sh << " units " << c.units
                                     << " position " << c.position);
-    DisplayZoom = c.zoom;
-    const Point32 p = DockOrigin(c.sw, c.sh, ZoomedWindowWidth(c.units), c.position, ZoomedWindowHeight());
+    const Point32 p = DockOrigin(c.sw, c.sh, ZoomedWindowWidth(c.units, c.zoom), c.position, ZoomedWindowHeight(c.zoom));
     EXPECT_EQ(p.x, c.x);
     EXPECT_EQ(p.y, c.y);
   }
-  DisplayZoom = saved;
 }
 
 // The anchor is kept in window pixels: the grabbed window pixel stays under
@@ -230,7 +228,7 @@ TEST(ZoomedWindow, DragKeepsTheGrabbedWindowPixelUnderTheCursor) {
   for (const Case& c : cases) {
     const Point32 at = LogicalPoint(c.press, c.zoom);
     ASSERT_TRUE(RectContains(ClientRect{0, 0, 684, 18}, at.x, at.y));
-    DragAnchor = c.press;
+    WindowState.DragAnchor = c.press;
     const Point32 o = DragOrigin(c.cursor);
     EXPECT_EQ(o.x, c.origin.x);
     EXPECT_EQ(o.y, c.origin.y);

@@ -7,14 +7,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/shell_state.h"
-#include "controls/buttons.h"
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/geometry.h"
+#include "base/timing.h"
+#include "engine/run_start.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
 #include "link/work_area.h"
+#include "panels/background.h"
+#include "panels/buttons.h"
 #include "panels/caches.h"
+#include "panels/frame.h"
+#include "panels/keyboard.h"
 #include "panels/layout.h"
 #include "sim/demo_song.h"
 #include "sim/player.h"
@@ -77,7 +80,7 @@ void HashedStripes(void* ctx, int x, int y, int w, int h, uint32_t colour, uint3
   HashedCanvas* c = Hashed(ctx);
   c->Around(x, y, w, h, [&] { SurfaceFillStripes(c->pixels, x, y, w, h, colour, other, vertical, width); });
 }
-const SurfaceOps HashedOps = {HashedSelect, HashedCopy, HashedFill, HashedPixel, HashedStripes};
+const SurfaceOps HashedOps = {HashedSelect, HashedCopy, HashedFill, HashedPixel, HashedStripes, nullptr, nullptr};
 
 // What the player's work area holds at a given time.
 struct PlayerSource {
@@ -110,31 +113,13 @@ void Repaint(const Surface& window) {
   RedrawAllButtonsOn(window);
 }
 
-// Program-start values of everything a frame reads or writes.
-void StartAfresh(const DisplayRun& run) {
-  std::memset(RowCaches, 0, sizeof RowCaches);
-  ForgetRowLines();
-  std::memset(&PanelCache, 0, sizeof PanelCache);
-  std::memset(&Snapshot, 0, sizeof Snapshot);
-  std::memset(SoundingCounts, 0, sizeof SoundingCounts);
-  AnimationFrame = 0;
-  PendingAnimationFrame = -1;
-  AnimationCountdown = 1;
-  FrameCounter = 0;
-  FirstSnapshotPending = true;
-  HoverButton = -1;
-  ApplySpeedModeValues(run.highSpeed ? 1 : 0);
-  UseAlternateKeyboard(run.alternate);
-  BuildVersionText(7, 9, 'a', VersionText);
-}
-
 }  // namespace
 
 Surface StartFrameMirror(MirrorSurface* mirror, const PixelSheet sheets[SheetCount], const Surface& below, int width,
                          int height) {
   const PixelSheet* table[SheetCount] = {};
   for (int s : {SheetUnitPanel, SheetStatusPanel, SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) table[s] = &sheets[s];
-  InitMirror(mirror, width, height, table, &WindowDrawnElsewhere);
+  InitMirror(mirror, width, height, table, &Display.WindowDrawnElsewhere);
   SetMirrorBackground(mirror, PaintBackground);
   return MirrorSurfaceOver(mirror, below);
 }
@@ -170,20 +155,16 @@ bool RunDisplay(const DisplayRun& run, const PixelSheet sheets[SheetCount], cons
   }
   src.area.assign(SimAreaSize(src.offset), 0);
 
-  // The alternate colouring is a one-way switch: put the defaults back after.
-  std::array<KeySpriteEntry, 12> sprites;
-  std::memcpy(sprites.data(), KeySpriteTable, sizeof KeySpriteTable);
-  const int32_t stripX = StripSourceX;
-  const uint32_t marker = PitchMarkerColour;
-  StartAfresh(run);
+  const int firstUnits = run.stretches.empty() ? 2 : run.stretches.front().units;
+  StartDisplayRun(DisplayRunStart{firstUnits, run.highSpeed, run.alternate});
+  BuildVersionText(7, 9, 'a', Player.VersionText);
 
   static PixelCanvas canvas;
   HashedCanvas hashed{&canvas, PixelSurface(&canvas), 0};
   const Surface window{&HashedOps, &hashed};
   long k = 0;
   for (const RunStretch& stretch : run.stretches) {
-    UnitCount.store(stretch.units);
-    LayoutUnits();
+    LayoutUnits(stretch.units);
     const int width = WindowWidthFor(stretch.units);
     InitCanvas(&canvas, width, WindowHeight);
     for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
@@ -195,18 +176,17 @@ bool RunDisplay(const DisplayRun& run, const PixelSheet sheets[SheetCount], cons
     Repaint(window);
     for (long f = 0; f < stretch.frames; ++f, ++k) {
       if (f == stretch.repaintAt) Repaint(window);
-      src.At(uint32_t(k * TimerPeriod));
+      src.At(uint32_t(k * Timing.TimerPeriod));
       CopyWorkArea(src.area.data(), src.area.size(), src.offset, stretch.units);
-      PrimeSeenKeyOnCounts();
+      if (k == 0) PrimeSeenKeyOnCounts(Snapshot);  // as the first mapped tick does
       DrawFrame(frames);
       if (hooks.frameDone) hooks.frameDone();
       if (hooks.afterFrame) hooks.afterFrame(k, canvas, hashed.hash);
     }
   }
 
-  std::memcpy(KeySpriteTable, sprites.data(), sizeof KeySpriteTable);
-  StripSourceX = stripX;
-  PitchMarkerColour = marker;
+  // Whoever runs next finds the program's defaults.
+  UseAlternateKeyboard(false);
   ApplySpeedModeValues(0);
   return true;
 }

@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_state.h"
-#include "controls/buttons.h"
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/geometry.h"
+#include "base/timing.h"
+#include "engine/run_start.h"
 #include "gfx/pixel_surface.h"
 #include "gfx/zoom_surface.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
-#include "panels/layout.h"
+#include "link/work_area.h"
+#include "panels/background.h"
+#include "panels/buttons.h"
+#include "panels/caches.h"
+#include "panels/frame.h"
 #include "png_writer.h"
 #include "record/record_format.h"
 #include "replay.h"
@@ -24,6 +27,7 @@
 #include "sim/player.h"
 #include "sim/scenario.h"
 #include "sim/work_image.h"
+#include "zorvane_version.h"
 
 namespace {
 
@@ -54,7 +58,9 @@ const char Usage[] =
     "  would have (for trying the replay, the exports and the video).\n"
     "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
     "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
-    "  Draws or exports a recording made by zorvane.exe (/r or F9); --replay alone says more.\n";
+    "  Draws or exports a recording made by zorvane.exe (/r or F9); --replay alone says more.\n"
+    "       refrender --version\n"
+    "  Prints the release and commit this refrender was built from.\n";
 
 bool ParseCount(const char* text, long low, long high, long* out) {
   char* end = nullptr;
@@ -144,6 +150,12 @@ void Repaint(const Surface& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Alone, --version names this build; with other arguments it sets the
+  // player's version the picture shows.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("refrender %s (commit %s)\n", ZORVANE_VERSION, ZORVANE_COMMIT);
+    return 0;
+  }
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--replay") == 0) return RunReplay(argc, argv);
   Options o;
@@ -177,12 +189,9 @@ int main(int argc, char** argv) {
   // Enlarged once, as ZORVANE does when it loads them.
   for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plainSheets[s], o.zoom, &sheets[s]);
 
-  // Start-up as ZORVANE does it: options, layout, version, speed mode.
-  UnitCount.store(o.units);
-  UseAlternateKeyboard(o.alternate);
-  LayoutUnits();
-  BuildVersionText(o.version[0], o.version[1], o.version[2], VersionText);
-  ApplySpeedModeValues(o.highSpeed ? 1 : 0);
+  // Start-up as ZORVANE does it: options, layout, speed mode, version.
+  StartDisplayRun(DisplayRunStart{o.units, o.highSpeed, o.alternate});
+  BuildVersionText(o.version[0], o.version[1], o.version[2], Player.VersionText);
 
   static PixelCanvas canvas;
   InitCanvas(&canvas, o.zoom * WindowWidthFor(o.units), o.zoom * WindowHeight);
@@ -199,7 +208,7 @@ int main(int argc, char** argv) {
     h.Units = uint8_t(o.units);
     h.SpeedMode = o.highSpeed ? 1 : 0;
     h.Flags = o.alternate ? RecordFlagAlternate : 0;
-    h.TimerPeriod = TimerPeriod;
+    h.TimerPeriod = Timing.TimerPeriod;
     for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = o.version[i];
     h.Year = 2000, h.Month = 1, h.Day = 1;  // a fixed start: the same run gives the same file
     if (!recordFile || !BeginRecording(&writer, AppendToFile, recordFile, h)) {
@@ -211,11 +220,11 @@ int main(int argc, char** argv) {
   for (long k = 0; k < o.frames; ++k) {
     if (k == o.repaintAt) Repaint(surface);
     if (recordFile && k == o.repaintAt) AppendRepaint(&writer);
-    src.At(uint32_t(k * TimerPeriod));
+    src.At(uint32_t(k * Timing.TimerPeriod));
     CopyWorkArea(src.area.data(), src.area.size(), src.offset, o.units);
-    if (recordFile) AppendTick(&writer, uint32_t(k), uint32_t(k * TimerPeriod), o.units, Snapshot);
+    if (recordFile) AppendTick(&writer, uint32_t(k), uint32_t(k * Timing.TimerPeriod), o.units, Snapshot);
     if (o.out.empty()) continue;  // only the recording was asked for
-    PrimeSeenKeyOnCounts();
+    if (k == 0) PrimeSeenKeyOnCounts(Snapshot);  // as the first mapped tick does
     DrawFrame(surface);
     if (o.every > 0 && (k + 1) % o.every == 0 && k + 1 < o.frames) {
       const std::string path = NumberedPath(o.out, k + 1);

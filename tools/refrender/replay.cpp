@@ -16,14 +16,18 @@
 #include <io.h>
 #endif
 
-#include "app/shell_state.h"
-#include "controls/buttons.h"
-#include "engine/frame.h"
-#include "engine/timing.h"
+#include "base/geometry.h"
+#include "base/timing.h"
+#include "engine/run_start.h"
 #include "gfx/pixel_surface.h"
 #include "gfx/zoom_surface.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
+#include "link/work_area.h"
+#include "panels/background.h"
+#include "panels/buttons.h"
+#include "panels/caches.h"
+#include "panels/frame.h"
 #include "panels/layout.h"
 #include "png_writer.h"
 #include "record/record_format.h"
@@ -142,6 +146,7 @@ struct Replayer {
   bool past = false;     // beyond --to: nothing more to draw
   bool failed = false;   // an output could not be written
   std::string error;
+  bool primed = false;  // the first tick's key-ons were taken as seen
 };
 
 void Repaint(Replayer* r) {
@@ -151,8 +156,7 @@ void Repaint(Replayer* r) {
 }
 
 void SetUnits(Replayer* r, int units) {
-  UnitCount.store(units);
-  LayoutUnits();
+  LayoutUnits(units);
   // The window was resized: what lay right of a narrower one is gone.
   std::fill(r->canvas.pixels.begin(), r->canvas.pixels.end(), 0u);
   Repaint(r);
@@ -199,7 +203,9 @@ void OnTick(void* context, uint32_t tick, uint32_t, int, const WorkSnapshot& s) 
   }
   // The frame code draws Snapshot: make it the one the window drew then.
   Snapshot = DelayedReplaySnapshot(&r->delay, s);
-  PrimeSeenKeyOnCounts();
+  // As the first mapped tick does.
+  if (!r->primed) PrimeSeenKeyOnCounts(Snapshot);
+  r->primed = true;
   DrawFrame(r->surface);
   if (at >= r->options.from) {
     if (!WriteFrame(r, frame)) r->failed = true;
@@ -398,9 +404,8 @@ int RunReplay(int argc, char** argv) {
   if (o.raw) _setmode(_fileno(stdout), _O_BINARY);
 #endif
   // Start-up as ZORVANE did it for this recording.
-  UseAlternateKeyboard((h.Flags & RecordFlagAlternate) != 0);
-  BuildVersionText(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2], VersionText);
-  ApplySpeedModeValues(h.SpeedMode);
+  StartDisplayRun(DisplayRunStart{h.Units, h.SpeedMode != 0, (h.Flags & RecordFlagAlternate) != 0});
+  BuildVersionText(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2], Player.VersionText);
   InitCanvas(&r.canvas, width, height);
   for (int s = 0; s < SheetCount; ++s) r.canvas.sheets[s] = &r.sheets[s];
   r.surface = ZoomedSurface(&r.zoom, PixelSurface(&r.canvas), o.zoom);

@@ -238,6 +238,42 @@ int CmdPopup() {
   return 1;
 }
 
+// Shows a popup menu of this process at (x, y) until it is dismissed, to be
+// compared with another program's: "|" between items, "-" a separator, a
+// leading "~" greys an item, a leading ">" makes it a submenu.
+int CmdShowMenu(const char* xs, const char* ys, const char* spec) {
+  HWND owner = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "zprobe-menu", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  HMENU menu = CreatePopupMenu();
+  if (!owner || !menu) return 2;
+  const std::string all = spec;
+  UINT id = 100;
+  for (size_t start = 0;;) {
+    size_t end = all.find('|', start);
+    if (end == std::string::npos) end = all.size();
+    std::string item = all.substr(start, end - start);
+    if (item == "-") {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      UINT flags = MF_STRING;
+      if (!item.empty() && item[0] == '~') flags |= MF_GRAYED, item.erase(0, 1);
+      if (!item.empty() && item[0] == '>') {
+        item.erase(0, 1);
+        HMENU sub = CreatePopupMenu();
+        AppendMenuW(sub, MF_STRING, 1, L"-");
+        AppendMenuW(menu, flags | MF_POPUP, (UINT_PTR)sub, Wide(item.c_str()).c_str());
+      } else {
+        AppendMenuW(menu, flags, id++, Wide(item.c_str()).c_str());
+      }
+    }
+    if (end == all.size()) break;
+    start = end + 1;
+  }
+  SetForegroundWindow(owner);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, (int)Num(xs), (int)Num(ys), 0, owner, nullptr);
+  return 0;
+}
+
 // The cursor the user sees now (set by the foreground thread), as a handle:
 // only comparable with other readings, not with this process's own loads.
 int CmdCursor() {
@@ -399,7 +435,7 @@ int Usage() {
   Out("usage: zprobe find CLASS | wait CLASS MS | wait-gone CLASS MS | msgbox TITLE | msgbox-ok TITLE |"
       " post CLASS MSG W L | send CLASS MSG W L | placement CLASS | reg-get NAME | reg-set NAME VALUE |"
       " reg-set-bytes NAME HEX | reg-set-text NAME TEXT | title CLASS | reg-del-key | reg-exists |"
-      " menu-resource FILE ID | popup | screen | cursor | redraw CLASS | workarea | open-mutex NAME ACCESS |"
+      " menu-resource FILE ID | popup | show-menu X Y SPEC | screen | cursor | redraw CLASS | workarea | open-mutex NAME ACCESS |"
       " wait-width CLASS WIDTH MS | repaint CLASS MS | handles PID | batch FILE");
   return 64;
 }
@@ -444,6 +480,7 @@ int Run(int n, const char* const* a) {
   if (cmd == "reg-exists" && n == 1) return CmdRegExists();
   if (cmd == "menu-resource" && n == 3) return CmdMenuResource(a[1], a[2]);
   if (cmd == "popup" && n == 1) return CmdPopup();
+  if (cmd == "show-menu" && n == 4) return CmdShowMenu(a[1], a[2], a[3]);
   if (cmd == "screen" && n == 1) return CmdScreen();
   if (cmd == "cursor" && n == 1) return CmdCursor();
   if (cmd == "redraw" && n == 2) return CmdRedraw(a[1]);

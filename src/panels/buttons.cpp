@@ -1,41 +1,44 @@
-#include "controls/buttons.h"
+#include "panels/buttons.h"
+
+#include "base/command_ids.h"
+#include "base/geometry.h"
+#include "gfx/button_sheet.h"
 
 namespace {
 
-constexpr int StateRowPitch = 16;  // the three state rows of ButtonImage
-
 struct ButtonSpec {
-  int32_t sourceX, width, height, panelOffset, top, commandId;
+  int32_t sourceX, width, height, panelOffset, top;
+  uint32_t commandId;
 };
 // Index order is the hit-test order.
 constexpr ButtonSpec Specs[ButtonCount] = {
-    {52, 40, 12, 181, 1, 1000},   // close
-    {26, 26, 12, 155, 1, 1001},   // minimise
-    {118, 26, 12, 129, 1, 1007},  // one unit more
-    {92, 26, 12, 103, 1, 1008},   // one unit fewer
-    {0, 26, 12, 77, 1, 1006},     // About menu
-    {144, 53, 16, 13, 75, 1002},  // play
-    {198, 45, 16, 66, 75, 1003},  // stop
-    {244, 54, 16, 111, 75, 1004}, // pause
-    {299, 53, 16, 165, 75, 1005}, // fade
+    {52, 40, 12, 181, 1, CmdClose},   // close
+    {26, 26, 12, 155, 1, CmdMinimise},   // minimise
+    {118, 26, 12, 129, 1, CmdUnitMore},  // one unit more
+    {92, 26, 12, 103, 1, CmdUnitFewer},   // one unit fewer
+    {0, 26, 12, 77, 1, CmdAboutMenu},     // About menu
+    {144, 53, 16, 13, 75, CmdPlayButton},  // play
+    {198, 45, 16, 66, 75, CmdStopButton},  // stop
+    {244, 54, 16, 111, 75, CmdPauseButton}, // pause
+    {299, 53, 16, 165, 75, CmdFadeButton}, // fade
 };
 
 constexpr ButtonEntry EntryFor(const ButtonSpec& s) {
   return ButtonEntry{s.sourceX, 0,     s.width, s.height, 0, 0, s.panelOffset, s.top,
-                     0,         0,     0,       0,        s.commandId, nullptr};
+                     0,         0,     0,       0,        int32_t(s.commandId), nullptr};
 }
 
 }  // namespace
 
-ButtonEntry Buttons[ButtonCount] = {
-    EntryFor(Specs[0]), EntryFor(Specs[1]), EntryFor(Specs[2]), EntryFor(Specs[3]), EntryFor(Specs[4]),
-    EntryFor(Specs[5]), EntryFor(Specs[6]), EntryFor(Specs[7]), EntryFor(Specs[8]),
+ButtonBarState ButtonBar = {
+    {EntryFor(Specs[0]), EntryFor(Specs[1]), EntryFor(Specs[2]), EntryFor(Specs[3]), EntryFor(Specs[4]),
+     EntryFor(Specs[5]), EntryFor(Specs[6]), EntryFor(Specs[7]), EntryFor(Specs[8])},
+    -1,
 };
-int32_t HoverButton = -1;
 
 void PlaceButtons(int32_t units) {
-  const int32_t panelLeft = units * 342;
-  for (ButtonEntry& b : Buttons) {
+  const int32_t panelLeft = units * UnitWidth;
+  for (ButtonEntry& b : ButtonBar.Buttons) {
     b.DestX = panelLeft + b.PanelOffset;
     b.DestY = b.Top;
     b.HitLeft = b.DestX;
@@ -48,7 +51,7 @@ void PlaceButtons(int32_t units) {
 
 int HitTestButton(int32_t x, int32_t y) {
   for (int i = 0; i < ButtonCount; ++i) {
-    const ButtonEntry& b = Buttons[i];
+    const ButtonEntry& b = ButtonBar.Buttons[i];
     if (b.HitLeft <= x && x < b.HitRight && b.HitTop <= y && y < b.HitBottom) return i;
   }
   return -1;
@@ -56,14 +59,16 @@ int HitTestButton(int32_t x, int32_t y) {
 
 void DrawButtonOn(const Surface& s, int index, int state) {
   if (index < 0 || index >= ButtonCount || state < 0 || state > 2) return;
-  const ButtonEntry& b = Buttons[index];
+  const ButtonEntry& b = ButtonBar.Buttons[index];
   SurfaceSelect(s, SheetButton);
-  SurfaceCopy(s, b.DestX, b.DestY, b.Width, b.Height, b.SourceX, b.SourceY + StateRowPitch * state);
+  SurfaceCopy(s, b.DestX, b.DestY, b.Width, b.Height, b.SourceX, b.SourceY + ButtonStateRowPitch * state);
 }
+
+void ForgetHoverButton() { ButtonBar.HoverButton = -1; }
 
 void RedrawAllButtonsOn(const Surface& s) {
   for (int i = 0; i < ButtonCount; ++i) DrawButtonOn(s, i, ButtonNormal);
-  HoverButton = -1;
+  ForgetHoverButton();
 }
 
 namespace {
@@ -80,15 +85,15 @@ ButtonAction ButtonHoverAt(int32_t x, int32_t y) {
   ButtonAction a = {};
   const int h = HitTestButton(x, y);
   if (h == -1) {
-    if (HoverButton != -1) {
-      AddDraw(&a, HoverButton, ButtonNormal);
-      HoverButton = -1;
+    if (ButtonBar.HoverButton != -1) {
+      AddDraw(&a, ButtonBar.HoverButton, ButtonNormal);
+      ButtonBar.HoverButton = -1;
       a.Capture = CaptureRelease;
     }
-  } else if (h != HoverButton) {
-    if (HoverButton != -1) AddDraw(&a, HoverButton, ButtonNormal);
+  } else if (h != ButtonBar.HoverButton) {
+    if (ButtonBar.HoverButton != -1) AddDraw(&a, ButtonBar.HoverButton, ButtonNormal);
     AddDraw(&a, h, ButtonHover);
-    HoverButton = h;
+    ButtonBar.HoverButton = h;
     a.Capture = CaptureTake;
   }
   return a;
@@ -99,7 +104,7 @@ ButtonAction ButtonPressAt(int32_t x, int32_t y) {
   const int h = HitTestButton(x, y);
   if (h != -1) {
     AddDraw(&a, h, ButtonPressed);
-    HoverButton = h;
+    ButtonBar.HoverButton = h;
   }
   return a;
 }
@@ -108,9 +113,9 @@ ButtonAction ButtonReleaseAt(int32_t x, int32_t y) {
   ButtonAction a = {};
   const int h = HitTestButton(x, y);
   if (h != -1) {
-    a.PostCommand = Buttons[h].CommandId & 0xFFFF;
+    a.PostCommand = ButtonBar.Buttons[h].CommandId & 0xFFFF;
     AddDraw(&a, h, ButtonHover);
-    HoverButton = h;
+    ButtonBar.HoverButton = h;
   }
   return a;
 }

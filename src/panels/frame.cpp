@@ -1,6 +1,6 @@
-#include "engine/frame.h"
+#include "panels/frame.h"
 
-#include "app/shell_state.h"
+#include "base/geometry.h"
 #include "link/snapshot_ring.h"
 #include "link/work_area.h"
 #include "panels/caches.h"
@@ -8,13 +8,7 @@
 #include "panels/rows.h"
 #include "panels/status_panel.h"
 
-uint32_t FrameCounter = 0;
-
 namespace {
-
-// Set by the main thread's paint handling, taken by the display thread, so
-// the caches are never reset halfway through a frame.
-std::atomic<bool> ResetRequested{false};
 
 constexpr int StatusPanelTop = 100;
 
@@ -22,35 +16,34 @@ bool StopAsked(const std::atomic<int32_t>* goOn) { return goOn != nullptr && goO
 
 }  // namespace
 
-std::atomic<uint32_t> WindowDrawnElsewhere{0};
-
 void RequestDisplayCacheReset() {
   NoteWindowDrawnElsewhere();
-  ResetRequested.store(true);
+  Display.ResetRequested.store(true);
 }
 
 bool DrawFrame(const Surface& s, const std::atomic<int32_t>* goOn) {
-  if (ResetRequested.exchange(false)) ResetDisplayCaches();
-  const int32_t units = UnitCount.load();
-  const int channels = units * 16;
+  DisplayState& d = Display;
+  if (d.ResetRequested.exchange(false)) ResetDisplayCaches();
+  const int32_t units = Layout.UnitCount.load();
+  const int channels = units * RowsPerUnit;
   // Without a display delay this is the Snapshot itself.
   const WorkSnapshot& shown = DelayedSnapshot();
   auto record = [&shown](int i) { return shown.Records + ChannelRecordSize * i; };
 
   SurfaceSelect(s, SheetSmallGlyphs);
-  SoundingCounts[1] = SoundingCounts[2] = SoundingCounts[3] = 0;
+  d.SoundingCounts[1] = d.SoundingCounts[2] = d.SoundingCounts[3] = 0;
   // Each widget writes its cache as it draws, so a frame left between two
   // rows leaves no cache claiming what the window does not show.
   for (int i = 0; i < channels; ++i) {
     if (StopAsked(goOn)) return false;
-    UpdateStripState(s, i, RowCaches[i], record(i));
+    UpdateStripState(s, i, d.RowCaches[i], record(i));
   }
   for (int i = 0; i < channels; ++i) {
     if (StopAsked(goOn)) return false;
-    DrawChannelRow(s, i, RowCaches[i], record(i), shown);
+    DrawChannelRow(s, i, d.RowCaches[i], record(i), shown);
   }
   if (StopAsked(goOn)) return false;
-  ++FrameCounter;
+  ++d.FrameCounter;
 
   SurfaceSelect(s, SheetLargeDigits);
   DrawStatusPanel(s, units * UnitWidth, StatusPanelTop, shown);

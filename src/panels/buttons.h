@@ -4,6 +4,8 @@
 #include "gfx/surface.h"
 
 constexpr int ButtonCount = 9;
+// ButtonImage holds each button's three states one under the other.
+constexpr int ButtonStateRowPitch = 16;
 struct ButtonEntry {
   int32_t SourceX, SourceY, Width, Height;
   int32_t DestX, DestY;
@@ -12,12 +14,14 @@ struct ButtonEntry {
   int32_t CommandId;
   void* Sheet;  // the ButtonImage device bitmap (Win32); unused on the pixel surface
 };
-extern ButtonEntry Buttons[ButtonCount];
-extern int32_t HoverButton;
-// The ButtonImage device bitmap that PlaceButtons puts into every entry:
-// given by the platform layer (null on the host, whose surface selects sheets
-// by id).
-void* ButtonSheetHandle();
+// Placed by PlaceButtons (main thread); HoverButton follows the mouse.
+struct ButtonBarState {
+  ButtonEntry Buttons[ButtonCount];
+  int32_t HoverButton;
+};
+extern ButtonBarState ButtonBar;
+// No button is lit (a repaint drew them all normal, or a run begins).
+void ForgetHoverButton();
 
 void PlaceButtons(int32_t units);
 int HitTestButton(int32_t x, int32_t y);

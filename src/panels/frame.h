@@ -3,10 +3,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include "gfx/surface.h"
 
-// Frames drawn since start; never reset.
-extern uint32_t FrameCounter;
+#include "gfx/surface.h"
 
 // Draws one frame onto `s`. Applies a cache reset asked for by the main
 // thread first, so a reset never lands in the middle of a frame.
@@ -19,9 +17,3 @@ bool DrawFrame(const Surface& s, const std::atomic<int32_t>* goOn = nullptr);
 // Called by the main thread (paint handling): the next frame starts with a
 // full cache reset. Also notes the window as drawn elsewhere.
 void RequestDisplayCacheReset();
-
-// Bumped whenever something besides the frames is about to draw on the window
-// (the background, a paint): whatever a surface remembers of the window's
-// pixels is then no longer to be trusted.
-extern std::atomic<uint32_t> WindowDrawnElsewhere;
-inline void NoteWindowDrawnElsewhere() { WindowDrawnElsewhere.fetch_add(1, std::memory_order_acq_rel); }

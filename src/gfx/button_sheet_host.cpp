@@ -1,3 +1,3 @@
-#include "controls/buttons.h"
+#include "gfx/button_sheet.h"
 
 void* ButtonSheetHandle() { return nullptr; }

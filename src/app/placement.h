@@ -1,0 +1,30 @@
+// Where the window opens: a stored origin is kept while the window can still
+// be dragged from a monitor's work area, and otherwise moved the least that
+// makes it so.
+#pragma once
+#include <cstdint>
+
+#include "base/geometry.h"
+
+// A rectangle in screen pixels: left <= x < right, top <= y < bottom.
+struct ScreenRect {
+  int32_t left, top, right, bottom;
+};
+
+// How much of the drag strip must lie in a work area for the mouse to find it.
+constexpr int32_t MinReachableStrip = 64;
+
+inline ClientRect ScaledRect(ClientRect r, int32_t zoom) {
+  return ClientRect{r.left * zoom, r.top * zoom, r.right * zoom, r.bottom * zoom};
+}
+
+// The origin to open the window at, for the drag strip `strip` in window
+// pixels: `stored` itself when a piece of the strip at least
+// MinReachableStrip wide, at the strip's full height, lies in one of the
+// `count` work areas; else the nearest origin at which one does (the first
+// area wins a tie, so list the primary monitor first). With no area that can
+// hold such a piece, `stored` as it is.
+Point32 ReachableOrigin(Point32 stored, ClientRect strip, const ScreenRect* areas, int count);
+
+// ReachableOrigin over the monitors' work areas (placement_win32.cpp).
+Point32 ReachableOriginOnMonitors(Point32 stored, ClientRect strip);

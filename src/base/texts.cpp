@@ -1,0 +1,66 @@
+#include "base/texts.h"
+
+const char LanguageName[] = "Language";
+
+namespace {
+
+const wchar_t* const Japanese[TextCount] = {
+    L"ZORVANE - boot error",
+    L"起動中のKELTRAが見つからないか、またはバージョンが合いません。",
+    L"KELTRAの情報が取得できません。起動を中止します。",
+    L"KELTRAの共有メモリが開けません。起動を中止します。",
+    L"このチャンネルにマスクを設定／解除(&M)",
+    L"このチャンネル以外を全部マスクする(&A)",
+    L"全てのマスクを解除(&C)",
+    L"全てのマスク状態を反転(&R)",
+    L"ダブルクリックで(&D)",
+    L"マスク設定／解除(&M)",
+    L"他チャンネルをマスク(&A)",
+    L"ZORVANE ver0.14",
+    L"About ZORVANE",
+    L"ZORVANE ver0.14",
+    L"リリース",
+    L"コミット",
+    L"MITライセンスのフリーソフトウェアです（LICENSE.txt を参照）。",
+    L"使い方の説明:",
+    L"使い方の説明は配布 zip の README.txt にあります。",
+};
+
+const wchar_t* const English[TextCount] = {
+    L"ZORVANE - boot error",
+    L"KELTRA is not running, or its version does not match.",
+    L"Cannot get KELTRA's information. Start-up is cancelled.",
+    L"Cannot open KELTRA's shared memory. Start-up is cancelled.",
+    L"&Mask or unmask this channel",
+    L"Mask &all other channels",
+    L"&Clear all masks",
+    L"&Reverse all masks",
+    L"On &double-click",
+    L"&Mask or unmask the channel",
+    L"Mask &all others",
+    L"ZORVANE ver0.14",
+    L"About ZORVANE",
+    L"ZORVANE ver0.14",
+    L"Release",
+    L"commit",
+    L"Free software under the MIT licence: see LICENSE.txt.",
+    L"The user's guide:",
+    L"The user's guide is README.txt in the release zip.",
+};
+
+bool IsCode(const uint8_t* data, uint32_t size, char a, char b) {
+  while (size > 0 && data[size - 1] == 0) --size;  // REG_SZ keeps its terminator
+  auto lower = [](uint8_t c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+  return size == 2 && lower(data[0]) == a && lower(data[1]) == b;
+}
+
+}  // namespace
+
+const wchar_t* UiText(Language language, TextId id) {
+  if (id < 0 || id >= TextCount) return L"?";
+  return (language == Language::English ? English : Japanese)[id];
+}
+
+Language LanguageFromValue(const uint8_t* data, uint32_t size) {
+  return IsCode(data, size, 'e', 'n') ? Language::English : Language::Japanese;
+}

@@ -1,0 +1,40 @@
+// Every text the program shows, one table per language. Japanese is the
+// default; the stored "Language" value ("en" or "ja") chooses.
+#pragma once
+#include <cstdint>
+
+enum class Language { Japanese, English };
+
+enum TextId {
+  TextBootErrorTitle,
+  TextPlayerMissing,  // warning 1
+  TextPlayerInfo,     // warning 2
+  TextSharedMemory,   // warning 3
+  // The channel menu.
+  TextMenuToggleMask,
+  TextMenuMaskOthers,
+  TextMenuClearMasks,
+  TextMenuInvertMasks,
+  TextMenuDoubleClick,  // the submenu
+  TextMenuDoubleClickToggles,
+  TextMenuDoubleClickMasksOthers,
+  // The About menu's item.
+  TextMenuAbout,
+  // The About box.
+  TextAboutTitle,
+  TextAboutName,         // the name and "ver0.14"
+  TextAboutRelease,      // label before the release version
+  TextAboutCommit,       // label before the commit
+  TextAboutLicence,
+  TextAboutReadme,       // before the path of README.txt beside the program
+  TextAboutNoReadme,     // when it is not there
+  TextCount
+};
+
+// Never null, never empty.
+const wchar_t* UiText(Language language, TextId id);
+
+extern const char LanguageName[];  // the stored setting, REG_SZ
+// The stored value's bytes: "en" (any case, with or without its terminator)
+// is English; anything else is Japanese.
+Language LanguageFromValue(const uint8_t* data, uint32_t size);

@@ -1,0 +1,16 @@
+#include "controls/about.h"
+
+const char AboutMenuVersion[] = "ver0.14";
+
+std::wstring AboutText(const AboutParts& parts, Language language) {
+  auto text = [language](TextId id) { return std::wstring(UiText(language, id)); };
+  std::wstring out = text(TextAboutName) + L"\n";
+  out += text(TextAboutRelease) + L" " + parts.Version + L" (" + text(TextAboutCommit) + L" " + parts.Commit + L")\n\n";
+  out += text(TextAboutLicence) + L"\n\n";
+  if (parts.ReadmePath.empty()) {
+    out += text(TextAboutNoReadme);
+  } else {
+    out += text(TextAboutReadme) + L"\n" + parts.ReadmePath;
+  }
+  return out;
+}

@@ -1,0 +1,7 @@
+// The window's background: the unit panels, then the status panel.
+#pragma once
+#include <cstdint>
+
+#include "gfx/surface.h"
+
+void PaintBackground(const Surface& s);

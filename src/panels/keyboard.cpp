@@ -1,0 +1,31 @@
+#include "panels/keyboard.h"
+
+namespace {
+
+constexpr int AlternateSpriteShift = 70;
+
+constexpr KeyboardColouring Normal = {
+    {
+        {1, 36, 4, 17, 0},  {4, 54, 3, 10, 3},  {6, 41, 4, 17, 5},  {4, 54, 3, 10, 8},
+        {11, 46, 4, 17, 10}, {1, 36, 4, 17, 15}, {4, 54, 3, 10, 18}, {6, 41, 4, 17, 20},
+        {4, 54, 3, 10, 23}, {6, 41, 4, 17, 25}, {4, 54, 3, 10, 28}, {11, 46, 4, 17, 30},
+    },
+    1,
+    0x0000FF,
+};
+
+}  // namespace
+
+KeyboardColouring Keyboard = Normal;
+
+void UseAlternateKeyboard(bool on) {
+  // Taken from the normal colouring, so asking twice changes nothing more.
+  Keyboard = Normal;
+  if (!on) return;
+  Keyboard.StripSourceX = 71;
+  Keyboard.PitchMarkerColour = 0x00FF50;
+  for (KeySpriteEntry& e : Keyboard.KeySpriteTable) {
+    e.NormalX += AlternateSpriteShift;
+    e.LitX += AlternateSpriteShift;
+  }
+}

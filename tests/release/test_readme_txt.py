@@ -1,0 +1,64 @@
+"""README.txt, made from README.md for the zip, is plain text that reads well
+in Notepad and keeps what a Windows user needs from the README: every option,
+every setting, every user section, how to check the download and try-it."""
+import os
+import re
+import sys
+
+SOURCE = os.environ.get("ZORVANE_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+sys.path.insert(0, os.path.join(SOURCE, "scripts", "release"))
+import readme_txt  # noqa: E402
+
+failures = []
+
+
+def check(ok, what):
+    print(("PASS " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def table_terms(markdown, header):
+    """First-column entries of the README table whose header row starts with `header`."""
+    lines = markdown.splitlines()
+    start = next(i for i, l in enumerate(lines) if l.startswith("| %s |" % header))
+    rows = []
+    for l in lines[start + 2:]:
+        if not l.startswith("|"):
+            break
+        rows.append(re.findall(r"`([^`]+)`", l.split("|")[1]))
+    return rows
+
+
+def main():
+    markdown = open(os.path.join(SOURCE, "README.md"), encoding="utf-8").read()
+    data = readme_txt.encode(readme_txt.convert(markdown))
+    check(data.startswith(b"\xef\xbb\xbf"), "README.txt starts with UTF-8's byte-order mark")
+    text = data.decode("utf-8-sig")
+    lines = text.split("\r\n")[:-1]
+    flat = " ".join(text.split())
+    check(data.endswith(b"\r\n") and data.count(b"\n") == data.count(b"\r\n"), "every line ends in CRLF")
+    code = [l for l in lines if l.startswith("    ") and not l.startswith("     ")]
+    check(all(len(l) <= 78 for l in lines if l not in code), "lines other than commands fit in 78 columns")
+    leftovers = [l for l in lines if re.search(r"`|\]\(|^#|^\s*\||<!--|\*\*", l)]
+    check(not leftovers, "no Markdown is left: %s" % leftovers[:3])
+    for header in ("Option", "Value", "File"):
+        rows = table_terms(markdown, header)
+        missing = [r[0] for r in rows if not re.search(r"^\s+%s" % re.escape(r[0]), text, re.M)]
+        missing += [t for r in rows for t in r[1:] if t not in flat]
+        check(rows and not missing, "every %s of the README's table is listed: missing %s" % (header.lower(), missing))
+    user_sections = ["Getting it", "Running it", "Settings", "Using the display", "Recording and making a video",
+                     "Licence"]
+    for title in user_sections:
+        check(re.search(r"^%s\r\n-+\r\n" % re.escape(title), text, re.M) is not None, "the section %s is there" % title)
+    for gone in ("Building and testing", "The artwork", "Tools", "Layout of the source", "render-video.sh"):
+        check(gone not in text, "%s, for builders, is left out" % gone)
+    for needed in ("certutil -hashfile", "SHA256SUMS", "try-it.cmd", "refrender.exe --replay", "ffmpeg",
+                   "About ZORVANE", "F9"):
+        check(needed in flat, "it says %s" % needed)
+    print("%d failed" % len(failures))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
