@@ -96,6 +96,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       o.recordsOffsetGiven = true;
     } else if (a == "--exit-after") {
       if (!number(&o.exitAfterMs)) return false;
+    } else if (a == "--log-notes") {
+      o.logNotes = true;
     } else if (a == "--no-window") {
       o.noWindow = true;
     } else if (a == "--show-window") {
@@ -158,6 +160,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
   }
   if (o.holdMutex && o.watchMutex) {
     *error = "--hold-mutex and --watch-mutex exclude each other";
+    return false;
+  }
+  if (o.logNotes && o.logPath.empty()) {
+    *error = "--log-notes needs --log";
     return false;
   }
   if (!o.scenarioStartPath.empty() && o.scenarioPath.empty()) {

@@ -32,6 +32,7 @@ struct SimOptions {
   uint32_t lateMs = 0;
   bool mutexMinimalRights = false;  // --mutex-minimal-rights
   bool watchMutex = false;          // --watch-mutex
+  bool logNotes = false;            // --log-notes: a NOTE line for every key-on
 };
 
 // Parses argv[1..] (UTF-8). False with a message on an unknown switch, a

@@ -72,6 +72,7 @@ void Apply(PlayerState* p, const SeqEvent& e) {
       ++v.keyOnCount;
       v.keyOnMs = p->songMs;
       v.released = false;
+      if (p->keyOns) p->keyOns->push_back(KeyOnNote{e.slot, v.note, p->songMs});
       break;
     case SeqOp::NoteOff:
       if (v.released || (e.a >= 0 && e.a != v.note)) return;

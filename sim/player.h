@@ -2,6 +2,7 @@
 // commands and the masks, and produces the work image it publishes.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "sim/sequence.h"
 #include "sim/work_image.h"
@@ -28,6 +29,14 @@ struct VoiceState {
 
 enum class Transport { Stopped, Playing, Paused };
 
+// A key-on as the player made it: the slot, the key and the song time the
+// work area shows with it.
+struct KeyOnNote {
+  uint8_t slot;
+  uint8_t note;
+  uint64_t songMs;
+};
+
 struct PlayerState {
   Sequence seq;
   Transport transport = Transport::Stopped;
@@ -41,6 +50,7 @@ struct PlayerState {
   uint32_t fadeLeftMs = 0;
   uint8_t masks[MaxChannels] = {};
   VoiceState voice[MaxChannels];
+  std::vector<KeyOnNote>* keyOns = nullptr;  // when set, every key-on is added here
 };
 
 // Takes a new song and starts it from the top (or leaves it stopped).

@@ -88,13 +88,27 @@ DWORD WINAPI PublisherThread(LPVOID) {
     WaitForSingleObject(Sim.mutex, INFINITE);  // --hold-mutex never lets go
   timeBeginPeriod(1);
   std::vector<uint8_t> area(Sim.writable);
+  std::vector<KeyOnNote> keyOns;
+  std::vector<std::string> noteLines;
+  if (Sim.opts.logNotes) {
+    EnterCriticalSection(&Sim.lock);
+    Sim.player.keyOns = &keyOns;
+    LeaveCriticalSection(&Sim.lock);
+  }
   uint32_t last = MsSinceStart();
   for (;;) {
     uint32_t now = MsSinceStart();
     if (Sim.opts.exitAfterMs && now >= Sim.opts.exitAfterMs) ExitProcess(0);  // vanish mid-run
     EnterCriticalSection(&Sim.lock);
     PlayerAdvance(&Sim.player, now - last);
+    for (const KeyOnNote& k : keyOns)
+      noteLines.push_back("NOTE slot=" + std::to_string(k.slot) + " kind=" + std::to_string(Sim.player.seq.kind[k.slot]) +
+                          " no=" + std::to_string(Sim.player.seq.channelNo[k.slot]) +
+                          " key=" + std::to_string(k.note) + " ms=" + std::to_string(k.songMs));
+    keyOns.clear();
     LeaveCriticalSection(&Sim.lock);
+    for (const std::string& line : noteLines) LogLine(line);  // outside the lock: the log may be slow
+    noteLines.clear();
     last = now;
     if (Sim.view) {
       BuildArea(now, area.data(), uint32_t(area.size()));

@@ -3,19 +3,42 @@
 // whose block checksums are right, so the entry parser sees hostile entries
 // rather than only checksum failures. Either way the reader must stop with
 // a reason or hand on well-formed entries, reading nothing outside the input.
+// Every tick also goes through the MIDI and CSV exports, whose file must come
+// out well-formed whatever the snapshots hold.
 #include <zlib.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "record/record_format.h"
+#include "record_export.h"
 
 namespace {
 
 struct Count {
   uint32_t ticks = 0;
   uint32_t sum = 0;
+  MidiExport midi;
+  CsvExport csv;
 };
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The chunks of the MIDI file: a header, then tracks that each end exactly
+// with an end-of-track event.
+void CheckMidi(const std::vector<uint8_t>& f) {
+  if (f.size() < 14 || Be32(f.data()) != 0x4D546864 || Be32(f.data() + 4) != 6) std::abort();
+  const unsigned tracks = unsigned(f[10]) << 8 | f[11];
+  size_t at = 14;
+  for (unsigned t = 0; t < tracks; ++t) {
+    if (f.size() - at < 8 || Be32(f.data() + at) != 0x4D54726B) std::abort();
+    const size_t len = Be32(f.data() + at + 4);
+    if (len < 4 || f.size() - at - 8 < len) std::abort();
+    at += 8 + len;
+    if (f[at - 3] != 0xFF || f[at - 2] != 0x2F || f[at - 1] != 0) std::abort();
+  }
+  if (at != f.size()) std::abort();
+}
 
 std::vector<uint8_t> Wrapped(const uint8_t* raw, size_t size) {
   std::vector<uint8_t> file(RecordHeaderSize);
@@ -42,14 +65,19 @@ std::vector<uint8_t> Wrapped(const uint8_t* raw, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > RecordMaxRawBlock) return 0;
   std::vector<uint8_t> file = (data[0] & 1) ? Wrapped(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
-  Count count;
+  static Count count;  // large: keep it off the stack
+  count.ticks = count.sum = 0;
+  MidiBegin(&count.midi);
+  CsvBegin(&count.csv);
   RecordVisitor v;
   v.Context = &count;
-  v.Tick = [](void* c, uint32_t, uint32_t, int units, const WorkSnapshot& s) {
+  v.Tick = [](void* c, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s) {
     if (units < 1 || units > 4) std::abort();
     Count* n = static_cast<Count*>(c);
     ++n->ticks;
     for (int i = 0; i < units * 16 * 48; ++i) n->sum += s.Records[i];
+    MidiTick(&n->midi, tick, clock, units, s);
+    CsvTick(&n->csv, tick, clock, units, s);
   };
   v.Units = [](void*, int units) {
     if (units < 1 || units > 4) std::abort();
@@ -58,5 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r.Ticks != count.ticks) std::abort();
   if (r.Damaged == r.Error.empty()) std::abort();
   if (!r.HeaderOk && (r.Blocks != 0 || r.Ticks != 0)) std::abort();
+  CheckMidi(MidiFinish(&count.midi));
+  size_t lines = 0;
+  for (char ch : count.csv.text) lines += ch == '\n';
+  if (lines < 1 || count.csv.text.back() != '\n') std::abort();
   return 0;
 }

@@ -42,6 +42,11 @@ TEST(SimOptions, SwitchesAndTheirValues) {
   EXPECT_EQ(m.lateOn, "version");
   EXPECT_EQ(m.lateMs, 15000u);
   EXPECT_TRUE(m.mutexMinimalRights && m.watchMutex);
+  EXPECT_FALSE(m.logNotes);
+
+  SimOptions n;
+  ASSERT_TRUE(ParseSimOptions({"--log", "sim.log", "--log-notes"}, &n, &error)) << error;
+  EXPECT_TRUE(n.logNotes);
 
   SimOptions w;
   ASSERT_TRUE(ParseSimOptions({"--show-window"}, &w, &error)) << error;
@@ -85,6 +90,7 @@ TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
       {"--no-mutex", "--watch-mutex"},
       {"--hold-mutex", "--watch-mutex"},
       {"--scenario-start", "go"},  // nothing to start
+      {"--log-notes"},             // nowhere to log them
   };
   for (const auto& args : bad) {
     SimOptions o;

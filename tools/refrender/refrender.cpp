@@ -20,6 +20,7 @@
 #include "panels/caches.h"
 #include "panels/frame.h"
 #include "png_writer.h"
+#include "record/record_format.h"
 #include "replay.h"
 #include "sim/demo_song.h"
 #include "sim/options.h"
@@ -42,18 +43,22 @@ struct Options {
   long every = 0;       // also write a picture after every N frames
   uint32_t version[3] = {7, 9, 'a'};
   std::string out;
+  std::string record;  // also write the frames' snapshots as a recording
 };
 
 const char Usage[] =
     "usage: refrender (--scenario FILE | --demo) [--units 1-4] [--zoom 1-4] [--alt] [--high-speed]\n"
     "                 [--frames K] [--repaint-at M] [--every N] [--version MAJ.MIN.REV]\n"
-    "                 --out FILE.png\n"
+    "                 (--out FILE.png | --record FILE.zrec)\n"
     "  Renders what ZORVANE shows after K frames (frame k sees the player at k\n"
     "  timer periods). --repaint-at repaints the window before frame M, as an\n"
     "  expose does; --every N also writes FILE-<frame>.png after every N frames.\n"
     "  --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n"
+    "  --record writes what the K frames saw as a recording, as zorvane.exe /r\n"
+    "  would have (for trying the replay, the exports and the video).\n"
     "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
-    "  Draws a recording made by zorvane.exe (/r or F9); --replay alone says more.\n"
+    "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
+    "  Draws or exports a recording made by zorvane.exe (/r or F9); --replay alone says more.\n"
     "       refrender --version\n"
     "  Prints the release and commit this refrender was built from.\n";
 
@@ -76,10 +81,10 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* error) {
       o->highSpeed = true;
     } else if (a == "--demo") {
       o->demo = true;
-    } else if (a == "--scenario" || a == "--out") {
+    } else if (a == "--scenario" || a == "--out" || a == "--record") {
       const char* v = value();
       if (!v) return *error = a + " needs a value", false;
-      (a == "--scenario" ? o->scenarioPath : o->out) = v;
+      (a == "--scenario" ? o->scenarioPath : a == "--out" ? o->out : o->record) = v;
     } else if (a == "--units" || a == "--zoom" || a == "--frames" || a == "--repaint-at" || a == "--every") {
       const char* v = value();
       const bool small = a == "--units" || a == "--zoom";
@@ -99,7 +104,7 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* error) {
     }
   }
   if (o->demo == !o->scenarioPath.empty()) return *error = "give exactly one of --scenario and --demo", false;
-  if (o->out.empty()) return *error = "--out is required", false;
+  if (o->out.empty() && o->record.empty()) return *error = "--out or --record is required", false;
   return true;
 }
 
@@ -131,6 +136,10 @@ struct Source {
     }
   }
 };
+
+bool AppendToFile(void* context, const uint8_t* data, size_t size) {
+  return std::fwrite(data, 1, size, static_cast<FILE*>(context)) == size;
+}
 
 void Repaint(const Surface& s) {
   PaintBackground(s);
@@ -191,10 +200,30 @@ int main(int argc, char** argv) {
   const Surface surface = ZoomedSurface(&zoom, PixelSurface(&canvas), o.zoom);
   Repaint(surface);
 
+  FILE* recordFile = nullptr;
+  static RecordWriter writer;  // large: keep it off the stack
+  if (!o.record.empty()) {
+    recordFile = std::fopen(o.record.c_str(), "wb");
+    RecordHeader h;
+    h.Units = uint8_t(o.units);
+    h.SpeedMode = o.highSpeed ? 1 : 0;
+    h.Flags = o.alternate ? RecordFlagAlternate : 0;
+    h.TimerPeriod = Timing.TimerPeriod;
+    for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = o.version[i];
+    h.Year = 2000, h.Month = 1, h.Day = 1;  // a fixed start: the same run gives the same file
+    if (!recordFile || !BeginRecording(&writer, AppendToFile, recordFile, h)) {
+      std::fprintf(stderr, "refrender: cannot write %s\n", o.record.c_str());
+      return 1;
+    }
+  }
+
   for (long k = 0; k < o.frames; ++k) {
     if (k == o.repaintAt) Repaint(surface);
+    if (recordFile && k == o.repaintAt) AppendRepaint(&writer);
     src.At(uint32_t(k * Timing.TimerPeriod));
     CopyWorkArea(src.area.data(), src.area.size(), src.offset, o.units);
+    if (recordFile) AppendTick(&writer, uint32_t(k), uint32_t(k * Timing.TimerPeriod), o.units, Snapshot);
+    if (o.out.empty()) continue;  // only the recording was asked for
     if (k == 0) PrimeSeenKeyOnCounts(Snapshot);  // as the first mapped tick does
     DrawFrame(surface);
     if (o.every > 0 && (k + 1) % o.every == 0 && k + 1 < o.frames) {
@@ -204,6 +233,14 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+  }
+  if (recordFile) {
+    const bool ok = FinishRecording(&writer, EndStopped);
+    if (std::fclose(recordFile) != 0 || !ok) {
+      std::fprintf(stderr, "refrender: cannot write %s\n", o.record.c_str());
+      return 1;
+    }
+    if (o.out.empty()) return 0;
   }
   if (o.repaintAt == o.frames) Repaint(surface);
   if (!WritePng(o.out, canvas.width, canvas.height, canvas.pixels.data())) {

@@ -32,24 +32,31 @@
 #include "png_writer.h"
 #include "record/record_format.h"
 #include "record/replay_delay.h"
+#include "record_export.h"
 
 namespace {
 
 const char Usage[] =
-    "usage: refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
+    "usage: refrender --replay FILE.zrec (--png DIR | --raw [--planar] | --info) [--zoom 1-4] [--from S] [--to S]\n"
+    "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
     "  Draws every recorded tick as ZORVANE's window showed it (with the display\n"
     "  delay it ran with). --png writes DIR/frame-NNNNNN.png\n"
     "  (NNNNNN counts ticks from the recording's first); --raw writes RGB24 frames\n"
-    "  to standard output (size and rate from --info); --info describes the\n"
+    "  to standard output (size and rate from --info; --planar: each frame as\n"
+    "  three planes, G, B, R, ffmpeg's gbrp); --info describes the\n"
     "  recording. --from and --to pick the frames from S seconds on and before S\n"
     "  seconds (from the first tick). --zoom Z draws every pixel as a Z x Z block,\n"
     "  as ZORVANE's /z option (give it to --info too for the size). Every frame has\n"
     "  the size of the widest window in the recording; a narrower window is drawn\n"
-    "  at its left on black.\n";
+    "  at its left on black.\n"
+    "  --midi writes the notes the display saw as a Standard MIDI File (a track\n"
+    "  per channel that sounded, at the player's play time); --csv writes a row\n"
+    "  per channel per tick on which anything its row shows changed.\n";
 
 struct ReplayOptions {
-  std::string file, pngDir;
+  std::string file, pngDir, midiOut, csvOut;
   bool raw = false, info = false;
+  bool planar = false;  // --raw as three planes, G then B then R (ffmpeg's gbrp)
   int zoom = 1;
   double from = 0, to = 1e18;
 };
@@ -69,11 +76,13 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
     if (a == "--raw") {
       o->raw = true;
+    } else if (a == "--planar") {
+      o->planar = true;
     } else if (a == "--info") {
       o->info = true;
-    } else if (a == "--replay" || a == "--png") {
+    } else if (a == "--replay" || a == "--png" || a == "--midi" || a == "--csv") {
       if (!v) return *error = a + " needs a value", false;
-      (a == "--replay" ? o->file : o->pngDir) = v;
+      (a == "--replay" ? o->file : a == "--png" ? o->pngDir : a == "--midi" ? o->midiOut : o->csvOut) = v;
       ++i;
     } else if (a == "--zoom") {
       char* end = nullptr;
@@ -90,9 +99,14 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
     }
   }
   if (o->file.empty()) return *error = "--replay needs a file", false;
-  if (int(o->raw) + int(o->info) + int(!o->pngDir.empty()) != 1)
-    return *error = "give exactly one of --png, --raw and --info", false;
+  const bool exports = !o->midiOut.empty() || !o->csvOut.empty();
+  if (int(o->raw) + int(o->info) + int(!o->pngDir.empty()) + int(exports) != 1)
+    return *error = "give exactly one of --png, --raw and --info, or --midi and --csv", false;
+  if (exports && (o->from != 0 || o->to != 1e18))
+    return *error = "--from and --to do not apply to --midi and --csv: they export the whole recording", false;
+  if (!o->midiOut.empty() && o->midiOut == o->csvOut) return *error = "--midi and --csv name the same file", false;
   if (o->to <= o->from) return *error = "--to must lie after --from", false;
+  if (o->planar && !o->raw) return *error = "--planar goes with --raw", false;
   return true;
 }
 
@@ -115,7 +129,7 @@ struct Survey {
   int maxUnits = 0;
   bool anyTick = false;
   uint32_t firstTick = 0, firstClock = 0, lastTick = 0;
-  uint32_t inRange = 0, firstInRange = 0;  // frames between --from and --to
+  uint32_t inRange = 0, firstInRange = 0, lastInRange = 0;  // frames between --from and --to
 };
 
 struct Replayer {
@@ -153,7 +167,15 @@ bool WriteFrame(Replayer* r, uint32_t frame) {
   if (r->options.raw) {
     r->rgb.resize(size_t(c.width) * size_t(c.height) * 3);
     uint8_t* p = r->rgb.data();
-    for (uint32_t v : c.pixels) *p++ = uint8_t(v), *p++ = uint8_t(v >> 8), *p++ = uint8_t(v >> 16);
+    if (r->options.planar) {
+      const size_t n = c.pixels.size();
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = c.pixels[i];
+        p[i] = uint8_t(v >> 8), p[n + i] = uint8_t(v >> 16), p[2 * n + i] = uint8_t(v);
+      }
+    } else {
+      for (uint32_t v : c.pixels) *p++ = uint8_t(v), *p++ = uint8_t(v >> 8), *p++ = uint8_t(v >> 16);
+    }
     if (std::fwrite(r->rgb.data(), 1, r->rgb.size(), stdout) != r->rgb.size()) {
       r->error = "cannot write frames to standard output";
       return false;
@@ -240,6 +262,66 @@ std::string FirstTickTime(const RecordHeader& h, uint32_t firstClock) {
   return text;
 }
 
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string* error) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return *error = "cannot write " + path + ": " + std::strerror(errno), false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(path.c_str());  // a part of a file would pass for a whole one
+    return *error = "cannot write " + path, false;
+  }
+  return true;
+}
+
+struct Exports {
+  bool midi = false, csv = false;
+  MidiExport midiState;
+  CsvExport csvState;
+};
+
+// --midi and --csv: one pass over the ticks; a damaged recording gives what
+// came before the damage, and says so.
+int RunExports(const ReplayOptions& o, const std::vector<uint8_t>& data) {
+  static Exports x;  // large: keep it off the stack
+  x.midi = !o.midiOut.empty();
+  x.csv = !o.csvOut.empty();
+  MidiBegin(&x.midiState);
+  CsvBegin(&x.csvState);
+  RecordVisitor v;
+  v.Context = &x;
+  v.Tick = [](void* c, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s) {
+    Exports* e = static_cast<Exports*>(c);
+    if (e->midi) MidiTick(&e->midiState, tick, clock, units, s);
+    if (e->csv) CsvTick(&e->csvState, tick, clock, units, s);
+  };
+  const RecordReadResult r = ReadRecording(data.data(), data.size(), v);
+  if (!r.HeaderOk) {
+    std::fprintf(stderr, "refrender: %s: %s\n", o.file.c_str(), r.Error.c_str());
+    return 1;
+  }
+  std::string error;
+  if (x.midi) {
+    const std::vector<uint8_t> bytes = MidiFinish(&x.midiState);
+    if (!WriteWholeFile(o.midiOut, bytes.data(), bytes.size(), &error)) {
+      std::fprintf(stderr, "refrender: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (x.csv && !WriteWholeFile(o.csvOut, x.csvState.text.data(), x.csvState.text.size(), &error)) {
+    std::fprintf(stderr, "refrender: %s\n", error.c_str());
+    return 1;
+  }
+  if (r.Damaged) {
+    std::fprintf(stderr, "refrender: %s: %s; the %lu ticks before it were exported\n", o.file.c_str(),
+                 r.Error.c_str(), static_cast<unsigned long>(r.Ticks));
+    return 1;
+  }
+  if (!r.Ended)
+    std::fprintf(stderr, "refrender: %s has no end mark (cut off by a crash or a kill); its %lu whole blocks gave %lu ticks\n",
+                 o.file.c_str(), static_cast<unsigned long>(r.Blocks), static_cast<unsigned long>(r.Ticks));
+  return 0;
+}
+
 }  // namespace
 
 int RunReplay(int argc, char** argv) {
@@ -254,6 +336,7 @@ int RunReplay(int argc, char** argv) {
     std::fprintf(stderr, "refrender: %s\n", error.c_str());
     return 1;
   }
+  if (!o.midiOut.empty() || !o.csvOut.empty()) return RunExports(o, data);
 
   Survey survey;
   RecordVisitor look;
@@ -265,7 +348,10 @@ int RunReplay(int argc, char** argv) {
     s->lastTick = tick;
     if (units > s->maxUnits) s->maxUnits = units;
     const double at = double(tick - s->firstTick) * s->period / 1000.0;
-    if (at >= s->options->from && at < s->options->to && s->inRange++ == 0) s->firstInRange = tick - s->firstTick;
+    if (at >= s->options->from && at < s->options->to) {
+      if (s->inRange++ == 0) s->firstInRange = tick - s->firstTick;
+      s->lastInRange = tick - s->firstTick;
+    }
   };
   RecordHeader early;
   survey.options = &o;
@@ -282,14 +368,15 @@ int RunReplay(int argc, char** argv) {
   if (o.info) {
     std::printf("frames %lu\nlast_tick %lu\nwidth %d\nheight %d\nzoom %d\nrate %s\nperiod_ms %lu\nunits %d\nmax_units %d\n"
                 "delay_ms %u\ndelay_ticks %u\n"
-                "first_tick %lu\nstart %s\nrange_frames %lu\nrange_start %s\nplayer_version %lu.%lu.%lu\nended %s\n",
+                "first_tick %lu\nstart %s\nrange_frames %lu\nrange_first %lu\nrange_last %lu\nrange_start %s\nplayer_version %lu.%lu.%lu\nended %s\n",
                 static_cast<unsigned long>(first.Ticks), static_cast<unsigned long>(survey.lastTick), width, height,
                 o.zoom, h.TimerPeriod == 16 ? "125/2" : "125/4",
                 static_cast<unsigned long>(h.TimerPeriod), h.Units, survey.maxUnits, unsigned(h.DelayMs),
                 unsigned(h.DelayTicks),
                 static_cast<unsigned long>(survey.firstTick),
                 FirstTickTime(h, survey.anyTick ? survey.firstClock : h.StartClock).c_str(),
-                static_cast<unsigned long>(survey.inRange),
+                static_cast<unsigned long>(survey.inRange), static_cast<unsigned long>(survey.firstInRange),
+                static_cast<unsigned long>(survey.lastInRange),
                 FirstTickTime(h, (survey.anyTick ? survey.firstClock : h.StartClock) +
                                      survey.firstInRange * h.TimerPeriod).c_str(),
                 static_cast<unsigned long>(h.PlayerVersion[0]), static_cast<unsigned long>(h.PlayerVersion[1]),
