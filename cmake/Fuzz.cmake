@@ -92,3 +92,20 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_bounded_fuzz_run(fuzz.record record_fuzz ${RECORD_CORPUS} record_corpus
                        -max_total_time=15 -runs=5000000 -max_len=65536)
 endif()
+
+# The window mirror against a plain pixel canvas, the same way: its seeds are
+# stored inputs, among them each drawing sequence a fault once slipped through.
+set(MIRROR_FUZZ_SOURCES ${FUZZ_DIR}/mirror_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/gfx/mirror_surface.cpp
+                        ${CMAKE_SOURCE_DIR}/src/gfx/pixel_surface.cpp ${CMAKE_SOURCE_DIR}/src/gfx/dib.cpp)
+set(MIRROR_CORPUS ${CMAKE_BINARY_DIR}/mirror-fuzz-corpus)
+add_executable(mirror_replay ${FUZZ_DIR}/replay_main.cpp ${MIRROR_FUZZ_SOURCES})
+target_include_directories(mirror_replay PRIVATE ${CMAKE_SOURCE_DIR}/src)
+add_fuzz_seeds_and_replay(fuzz.mirror_seeds fuzz.mirror_replay mirror_replay ${MIRROR_CORPUS} mirror_corpus
+  "rm -rf ${MIRROR_CORPUS} && mkdir -p ${MIRROR_CORPUS} && cp ${FUZZ_DIR}/mirror_seeds/* ${MIRROR_CORPUS}/")
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(mirror_fuzz ${MIRROR_FUZZ_SOURCES})
+  target_include_directories(mirror_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  add_bounded_fuzz_run(fuzz.mirror mirror_fuzz ${MIRROR_CORPUS} mirror_corpus
+                       -max_total_time=20 -max_len=2048)
+endif()

@@ -52,6 +52,20 @@ target_link_libraries(unit_tests PRIVATE zorvane_tools GTest::gtest GTest::gtest
 target_compile_definitions(unit_tests PRIVATE ZORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
+# The snapshot ring's two-thread test once more under ThreadSanitizer, which
+# cannot share a binary with AddressSanitizer: its own options, not the
+# folder's.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(ring_threads_tsan ${CMAKE_SOURCE_DIR}/tests/unit/test_snapshot_ring_threads.cpp
+                                   ${CMAKE_SOURCE_DIR}/src/link/snapshot_ring.cpp ${CMAKE_SOURCE_DIR}/src/link/work_area.cpp)
+  set_property(TARGET ring_threads_tsan PROPERTY COMPILE_OPTIONS -fsanitize=thread -g -O1 -Wall -Wextra)
+  set_property(TARGET ring_threads_tsan PROPERTY LINK_OPTIONS -fsanitize=thread)
+  target_include_directories(ring_threads_tsan PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(ring_threads_tsan PRIVATE GTest::gtest GTest::gtest_main)
+  add_test(NAME tsan.snapshot_ring COMMAND ring_threads_tsan)
+  set_tests_properties(tsan.snapshot_ring PROPERTIES LABELS unit ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tests/unit/tsan_suppressions.txt")
+endif()
+
 # The folders of src/ include only downwards, in the README's order.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND)

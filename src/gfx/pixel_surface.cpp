@@ -27,6 +27,7 @@ void PixelCopy(void* ctx, int x, int y, int w, int h, int sx, int sy) {
   long long y0 = std::max({0LL, -(long long)sy, -(long long)y});
   long long x1 = std::min({(long long)w, (long long)sheet->width - sx, (long long)c->width - x});
   long long y1 = std::min({(long long)h, (long long)sheet->height - sy, (long long)c->height - y});
+  if (x1 <= x0) return;  // rows in range, but no column of them
   for (long long j = y0; j < y1; ++j) {
     const uint32_t* src = &sheet->pixels[size_t((sy + j) * sheet->width + sx + x0)];
     uint32_t* dst = &c->pixels[size_t((y + j) * c->width + x + x0)];

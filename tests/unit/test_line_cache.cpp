@@ -3,10 +3,19 @@
 // lines are known to show one colour, and below the surface's mirror.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string_view>
 #include <vector>
 
+#include "display_run.h"
+#include "base/timing.h"
+#include "gfx/mirror_surface.h"
+#include "panels/background.h"
 #include "panels/caches.h"
 #include "panels/lines.h"
+#include "test_rows_fixture.h"
 
 namespace {
 
@@ -81,6 +90,75 @@ TEST(LineCache, LinesGoingUpwardsMakeOneBoxFromTheTopLine) {
   DrawLines(Surface{&Mirrored, &target}, shown.data(), wanted.data(), 4, meter, &known, &steps);
   // Lines 0..2 at y 62, 60, 58: one box from y 58, five high, horizontal lines.
   EXPECT_EQ(target.calls, (std::vector<std::vector<int>>{{4, 20, 58, 18, 5, 0x303030, 0x111111, 0, 1}}));
+}
+
+// Level bars and attack meters moving at random, drawn through the window's
+// mirror with the line caches and again with them forgotten before every
+// frame (each change then draws all of its lines, as before the caches):
+// every frame's picture is the same, and the caches never cost a call more.
+class LineCacheFrames : public panels_test::DisplayTest {
+ protected:
+  struct Played {
+    std::vector<uint64_t> hashes;
+    std::vector<uint32_t> calls;
+  };
+  uint32_t Calls() const { return canvas.fills + canvas.copies + canvas.pixelsSet + canvas.stripes; }
+
+  Played Play(uint32_t seed, int speedMode, bool cached) {
+    using namespace panels_test;
+    SetUp();
+    ApplySpeedModeValues(speedMode);
+    constexpr int Channels = 16;
+    for (int i = 0; i < Channels; ++i) {
+      Snapshot.KindArray[i] = uint8_t(1 + i % 3);
+      Snapshot.ChannelNoArray[i] = uint8_t(i + 1);
+      Sound(i, 30 + i);
+    }
+    static MirrorSurface mirror;
+    const Surface s = StartFrameMirror(&mirror, SyntheticSheets(), surface, canvas.width, canvas.height);
+    PaintBackground(surface);
+    ResetDisplayCaches();
+    std::mt19937 rng(seed);
+    auto roll = [&](int n) { return int(rng() % uint32_t(n)); };
+    Played out;
+    for (int frame = 0; frame < 300; ++frame) {
+      for (int i = 0; i < Channels; ++i) {
+        if (roll(3) == 0) {
+          // Mostly a few lines up or down, now and then a jump.
+          const int level = Rec(i)[FBar] | Rec(i)[FBar + 1] << 8;
+          const int next = roll(5) == 0 ? roll(300) : std::max(0, level + 4 * (roll(7) - 3));
+          Set16(i, FBar, next);
+        }
+        if (roll(8) == 0) Set8(i, FNote, roll(2) ? uint8_t(30 + i) : uint8_t(96));
+        if (roll(12) == 0) {
+          Set8(i, FVolume, uint8_t(roll(256)));
+          Set8(i, FKeyOn, uint8_t(Rec(i)[FKeyOn] + 1));
+        }
+      }
+      if (!cached) ForgetRowLines();
+      const uint32_t before = Calls();
+      DrawFrame(s);
+      FlushMirror(&mirror);
+      out.calls.push_back(Calls() - before);
+      // The library's byte hash: the unit tests run unoptimised.
+      const char* bytes = reinterpret_cast<const char*>(canvas.pixels.data());
+      out.hashes.push_back(std::hash<std::string_view>{}(std::string_view(bytes, canvas.pixels.size() * 4)));
+    }
+    return out;
+  }
+};
+
+TEST_F(LineCacheFrames, SamePictureAndNoMoreCallsThanWithout) {
+  for (uint32_t seed : {1u, 2u})
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", speed mode " << mode);
+      const Played with = Play(seed, mode, true), without = Play(seed, mode, false);
+      ASSERT_EQ(with.hashes.size(), without.hashes.size());
+      for (size_t k = 0; k < with.hashes.size(); ++k) {
+        ASSERT_EQ(with.hashes[k], without.hashes[k]) << "frame " << k;
+        ASSERT_LE(with.calls[k], without.calls[k]) << "frame " << k;
+      }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -39,7 +40,21 @@ void RecStripes(void* ctx, int x, int y, int w, int h, uint32_t c, uint32_t othe
   Rec(ctx)->calls.push_back({4, x, y, w, h, int(c), int(other), vertical, width});
   SurfaceFillStripes(Rec(ctx)->pixels, x, y, w, h, c, other, vertical, width);
 }
+// As the window's surface does: below three lines, the lines alone, the
+// steps between them left as they are.
+void RecStripesLeavingShortSteps(void* ctx, int x, int y, int w, int h, uint32_t c, uint32_t other, int vertical,
+                                 int width) {
+  if (((vertical ? w : h) / width + 1) / 2 >= 3) return RecStripes(ctx, x, y, w, h, c, other, vertical, width);
+  Rec(ctx)->calls.push_back({4, x, y, w, h, int(c), int(other), vertical, width});
+  for (int at = 0; at < (vertical ? w : h); at += 2 * width)
+    if (vertical)
+      SurfaceFill(Rec(ctx)->pixels, x + at, y, std::min(width, w - at), h, c);
+    else
+      SurfaceFill(Rec(ctx)->pixels, x, y + at, w, std::min(width, h - at), c);
+}
 const SurfaceOps RecOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes, nullptr, nullptr};
+const SurfaceOps RecOpsLeavingShortSteps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripesLeavingShortSteps,
+                                                 nullptr, nullptr};
 const SurfaceOps RecOpsWithoutStripes = {RecSelect, RecCopy, RecFill, RecPixel, nullptr, nullptr, nullptr};
 
 class Mirror : public ::testing::Test {
@@ -266,6 +281,58 @@ TEST_F(Mirror, JoinsFillsBesideEachOther) {
       c.before(&mirror, p, p, &elsewhere);
     }
     EXPECT_EQ(Passed([&] { c.draw(s); }), c.want) << c.what;
+    c.draw(p);
+    EXPECT_EQ(inner.canvas.pixels, plain.pixels) << c.what;
+  }
+}
+
+// Corners where the mirror once went wrong without any picture noticing:
+// each case's picture must be that of every call drawn.
+TEST_F(Mirror, KeepsThePictureAtTheEdgesOfItsRules) {
+  constexpr uint32_t C = 0x808080, G = 0x111111, G2 = 0x222222;
+  struct Case {
+    const char* what;
+    const SurfaceOps* target;
+    void (*before)(const Surface&);
+    void (*draw)(const Surface&);
+  } cases[] = {
+      {"a held fill in the steps that a join of two lines spans", &RecOpsLeavingShortSteps,
+       [](const Surface& t) { SurfaceFill(t, 0, 0, 7, 4, G); },
+       [](const Surface& t) {
+         SurfaceFill(t, 1, 0, 1, 4, G2);
+         SurfaceFill(t, 0, 0, 1, 4, C);
+         SurfaceFill(t, 2, 0, 1, 4, C);
+       }},
+      {"a wide fill one line beyond a one-pixel line, over another colour", &RecOps,
+       [](const Surface& t) { SurfaceFill(t, 0, 0, 7, 4, G); },
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 1, 4, C);
+         SurfaceFill(t, 2, 0, 3, 4, C);
+       }},
+      {"the same, the wide fill first", &RecOps, [](const Surface& t) { SurfaceFill(t, 0, 0, 7, 4, G); },
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 3, 4, C);
+         SurfaceFill(t, 4, 0, 1, 4, C);
+       }},
+      {"a first fill, past the colour table, of pixels never drawn", &RecOps,
+       [](const Surface& t) {
+         for (uint32_t i = 0; i < 300; ++i) SurfacePixel(t, int(i % W), 10 + int(i / W), 0x200000u + i);
+       },
+       [](const Surface& t) {
+         SurfaceFill(t, 0, 0, 3, 2, 0x300000);
+         SurfacePixel(t, 5, 0, 0x300001);
+       }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    s = MirrorSurfaceOver(&mirror, Surface{c.target, &inner});
+    SurfaceSelect(s, SheetSmallGlyphs);
+    PixelCanvas plain;
+    InitCanvas(&plain, W, H, 0x0A0B0C);
+    const Surface p = PixelSurface(&plain);
+    c.before(s);
+    c.before(p);
+    Passed([&] { c.draw(s); });
     c.draw(p);
     EXPECT_EQ(inner.canvas.pixels, plain.pixels) << c.what;
   }

@@ -39,6 +39,8 @@ TEST(PixelSurface, CopyClipsToSheetAndCanvas) {
       {0, 0, 0, 3, 0, 0},    // empty
       {0, 0, 3, -1, 0, 0},
       {-100, -100, 3, 3, 0, 0},
+      {-5, 1, 3, 3, 0, 0},  // beside the canvas, across its rows
+      {1, 1, 3, 3, 7, 0},   // beside the sheet, across its rows
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " from " << c.sx << "," << c.sy);

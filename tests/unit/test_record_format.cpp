@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -196,6 +197,39 @@ TEST(RecordFormat, AFlippedByteInAnyPartOfABlockStopsThereWithItsNumber) {
   }
 }
 
+// Whole blocks, each good in itself, out of their place: the reader stops at
+// the first one whose number is not the next, with the blocks before it.
+TEST(RecordFormat, AGoodBlockOutOfItsPlaceStopsThere) {
+  MemoryFile file;
+  const auto blocks = WriteSample(&file);
+  ASSERT_EQ(file.ends.size(), 4u);  // the header, then blocks 0, 1 and 2
+  const struct {
+    const char* what;
+    std::vector<int> order;
+    size_t whole;
+    const char* error;
+  } cases[] = {
+      {"the first block twice", {0, 0, 1, 2}, 1, "is numbered 0"},
+      {"a middle block twice", {0, 1, 1, 2}, 2, "is numbered 1"},
+      {"the last block twice", {0, 1, 2, 2}, 3, "follows the end entry"},
+      {"the first block missing", {1, 2}, 0, "is numbered 1"},
+      {"a middle block missing", {0, 2}, 1, "is numbered 2"},
+      {"two blocks swapped", {0, 2, 1}, 1, "is numbered 2"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.begin() + RecordHeaderSize);
+    for (int b : c.order)
+      bytes.insert(bytes.end(), file.bytes.begin() + file.ends[b], file.bytes.begin() + file.ends[b + 1]);
+    Seen seen;
+    const RecordReadResult r = ReadRecording(bytes.data(), bytes.size(), Collect(&seen));
+    EXPECT_TRUE(r.Damaged) << c.what;
+    EXPECT_NE(r.Error.find("block " + std::to_string(c.whole) + " "), std::string::npos) << c.what << ": " << r.Error;
+    EXPECT_NE(r.Error.find(c.error), std::string::npos) << c.what << ": " << r.Error;
+    EXPECT_EQ(r.Blocks, c.whole) << c.what;
+    EXPECT_EQ(seen.entries, Prefix(blocks, c.whole)) << c.what;
+  }
+}
+
 TEST(RecordFormat, ADamagedFileHeaderGivesNothing) {
   MemoryFile file;
   WriteSample(&file);
@@ -267,6 +301,49 @@ TEST(RecordFormat, HostileEntriesAreRefusedByName) {
     EXPECT_NE(r.Error.find("block 0 "), std::string::npos) << c.what << ": " << r.Error;
     EXPECT_NE(r.Error.find(c.error), std::string::npos) << c.what << ": " << r.Error;
     EXPECT_EQ(r.Ticks, c.ticks) << c.what;
+  }
+}
+
+// A short recording (a repaint, a unit change, one tick, the end) cut at
+// every byte: the file itself, where checksums catch the cut, and the
+// entries inside its one block, wrapped with checksums that hold, so that
+// only the entries' own lengths stand between the reader and the bytes past
+// the cut.
+TEST(RecordFormat, AShortRecordingCutAtEveryByte) {
+  static WorkSnapshot s;
+  FillSnapshot(&s, 3);
+  std::vector<uint8_t> raw = {EntryRepaint, EntryUnits, 1, EntryTick, 7, 0, 0, 0, 9, 0, 0, 0, 1};
+  const size_t tickEnd = raw.size() + SnapshotBytesFor(1);
+  raw.resize(tickEnd);
+  SerializeSnapshot(s, 1, raw.data() + tickEnd - SnapshotBytesFor(1));
+  raw.insert(raw.end(), {EntryEnd, 1, 0, 0, 0, EndStopped});
+  // Where an entry ends, and how many ticks are whole by then.
+  const std::vector<size_t> entryEnds = {1, 3, tickEnd, raw.size()};
+
+  const std::vector<uint8_t> file = HandMadeFile(raw);
+  const size_t blockStart = RecordHeaderSize;
+  for (size_t cut = 0; cut <= file.size(); ++cut) {
+    Seen seen;
+    const RecordReadResult r = ReadRecording(file.data(), cut, Collect(&seen));
+    const bool whole = cut == file.size();
+    EXPECT_EQ(r.HeaderOk, cut >= RecordHeaderSize) << "file cut at " << cut;
+    EXPECT_EQ(r.Damaged, cut != blockStart && !whole) << "file cut at " << cut;
+    EXPECT_EQ(r.Blocks, whole ? 1u : 0u) << "file cut at " << cut;
+    EXPECT_EQ(seen.entries.size(), whole ? 4u : 0u) << "file cut at " << cut;
+  }
+  for (size_t cut = 1; cut <= raw.size(); ++cut) {
+    const std::vector<uint8_t> part(raw.begin(), raw.begin() + cut);
+    const std::vector<uint8_t> cutFile = HandMadeFile(part);
+    Seen seen;
+    const RecordReadResult r = ReadRecording(cutFile.data(), cutFile.size(), Collect(&seen));
+    size_t entries = 0;
+    for (size_t e : entryEnds) entries += e <= cut;
+    const bool boundary = std::find(entryEnds.begin(), entryEnds.end(), cut) != entryEnds.end();
+    EXPECT_EQ(r.Damaged, !boundary) << "entries cut at " << cut;
+    if (!boundary) EXPECT_NE(r.Error.find("cut off"), std::string::npos) << "entries cut at " << cut << ": " << r.Error;
+    EXPECT_EQ(r.Ticks, cut >= tickEnd ? 1u : 0u) << "entries cut at " << cut;
+    EXPECT_EQ(r.Ended, cut == raw.size()) << "entries cut at " << cut;
+    EXPECT_EQ(seen.entries.size(), entries) << "entries cut at " << cut;
   }
 }
 

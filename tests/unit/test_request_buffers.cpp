@@ -91,6 +91,25 @@ TEST(RequestBuffers, AUsedUpArenaHandsOutNothing) {
   EXPECT_EQ(RequestBufferFor(&arena, RequestKindCount), nullptr);
 }
 
+// An arena that holds its buffers exactly hands out every one of them.
+TEST(RequestBuffers, AnArenaServesUpToItsLastByte) {
+  struct Case {
+    size_t bytes;
+    int pathBuffers;  // how many it hands out before refusing
+  } cases[] = {{511, 0}, {512, 1}, {1023, 1}, {1024, 2}, {1025, 2}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> storage(c.bytes);
+    RequestArena arena = {storage.data(), storage.size(), 0, {}};
+    int handed = 0;
+    while (uint8_t* b = RequestBufferFor(&arena, RequestPlayFile)) {
+      EXPECT_LE(b + RequestBufferSize(RequestPlayFile), storage.data() + storage.size()) << c.bytes;
+      GiveUpRequestBuffer(&arena, RequestPlayFile);
+      if (++handed > 3) break;
+    }
+    EXPECT_EQ(handed, c.pathBuffers) << c.bytes << " bytes";
+  }
+}
+
 TEST(RequestBuffers, TheProcessArenaServesEveryKind) {
   for (int k = 0; k < RequestKindCount; ++k) EXPECT_NE(RequestBufferFor(&RequestBuffers, k), nullptr) << k;
 }
