@@ -81,7 +81,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   const Point32 origin = ReachableOriginOnMonitors(options.Position, ScaledRect(Layout.DragStrip, options.Zoom));
   SetWindowPos(window, HWND_TOP, origin.x, origin.y, 0, 0, SWP_NOSIZE);
   ShowWindow(window, showCommand);
-  if (options.RecordAtStart) StartRecording(window, RecordRunNow());  // before the first tick
+  if (options.RecordAtStart) StartRecording(window, options, options.Units);  // before the first tick
   SetDisplayRunOptions(options.Zoom, options.HighSpeed);
   if (!StartDisplayThread(window)) return ExitNoDisplayThread;
   OpenStartupGate();

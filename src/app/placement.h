@@ -6,10 +6,8 @@
 
 #include "base/geometry.h"
 
-// A rectangle in screen pixels: left <= x < right, top <= y < bottom.
-struct ScreenRect {
-  int32_t left, top, right, bottom;
-};
+// A monitor's work area, in screen pixels.
+using ScreenRect = ClientRect;
 
 // How much of the drag strip must lie in a work area for the mouse to find it.
 constexpr int32_t MinReachableStrip = 64;

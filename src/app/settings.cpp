@@ -9,13 +9,22 @@ const char PositionXStem[] = "DisplayPositionX";
 const char PositionYStem[] = "DisplayPositionY";
 const char ZoomName[] = "Zoom";
 const char DisplayDelayName[] = "DisplayDelay";
+const char LanguageName[] = "Language";
 
 namespace {
+
 constexpr int NameSize = 40;
-}
+
+}  // namespace
 
 void PositionValueName(const char* stem, int32_t units, char* out, int outSize) {
   std::snprintf(out, static_cast<size_t>(outSize), "%s%d", stem, static_cast<int>(units));
+}
+
+Language LanguageFromValue(const uint8_t* data, uint32_t size) {
+  while (size > 0 && data[size - 1] == 0) --size;  // REG_SZ keeps its terminator
+  auto lower = [](uint8_t c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+  return size == 2 && lower(data[0]) == 'e' && lower(data[1]) == 'n' ? Language::English : Language::Japanese;
 }
 
 bool ReadSettingDword(const SettingsStore& store, const char* name, int32_t* value) {

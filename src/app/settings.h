@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/run_options.h"
+#include "base/texts.h"
 #include "base/settings_key.h"
 
 extern const char KeyboardUnitsName[];
@@ -10,6 +11,11 @@ extern const char PositionXStem[];
 extern const char PositionYStem[];
 extern const char ZoomName[];
 extern const char DisplayDelayName[];
+extern const char LanguageName[];  // REG_SZ, only read
+
+// The stored language's bytes: "en" (any case, with or without its
+// terminator) is English; anything else is Japanese.
+Language LanguageFromValue(const uint8_t* data, uint32_t size);
 
 // Where the values live; the registry on Win32, memory in tests.
 struct SettingsStore {

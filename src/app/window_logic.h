@@ -13,7 +13,6 @@ constexpr int32_t DockMarginTop = 20;
 Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position,
                    int32_t windowHeight = WindowHeight);
 
-
 // Who holds the mouse capture, seen from the main window.
 enum CaptureHolder { CaptureHeldByNone = 0, CaptureHeldBySelf = 1, CaptureHeldByOther = 2 };
 

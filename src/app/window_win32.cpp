@@ -146,10 +146,6 @@ void Destroy(HWND window) {
 
 }  // namespace
 
-RecordRun RecordRunNow() {
-  return RecordRun{Layout.UnitCount.load(), Options.HighSpeed, Options.Alternate, Options.DelayMs};
-}
-
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // Window pixels for the drag and the menus, display pixels for hit tests.
   const Point32 client = MousePoint(static_cast<uint32_t>(lParam));
@@ -229,7 +225,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_KEYDOWN:
       // F9 starts or stops a recording; a held key's repeats do nothing.
-      if (wParam == VK_F9 && (lParam & (1 << 30)) == 0) ToggleRecording(window, RecordRunNow());
+      if (wParam == VK_F9 && (lParam & (1 << 30)) == 0) ToggleRecording(window, Options, Layout.UnitCount.load());
       return DefWindowProcA(window, message, wParam, lParam);
     case RecordFailedMessage:
       OnRecordFailed(window, wParam);

@@ -1,7 +1,5 @@
 #include "base/texts.h"
 
-const char LanguageName[] = "Language";
-
 namespace {
 
 const wchar_t* const Japanese[TextCount] = {
@@ -48,19 +46,9 @@ const wchar_t* const English[TextCount] = {
     L"The user's guide is README.txt in the release zip.",
 };
 
-bool IsCode(const uint8_t* data, uint32_t size, char a, char b) {
-  while (size > 0 && data[size - 1] == 0) --size;  // REG_SZ keeps its terminator
-  auto lower = [](uint8_t c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-  return size == 2 && lower(data[0]) == a && lower(data[1]) == b;
-}
-
 }  // namespace
 
 const wchar_t* UiText(Language language, TextId id) {
   if (id < 0 || id >= TextCount) return L"?";
   return (language == Language::English ? English : Japanese)[id];
-}
-
-Language LanguageFromValue(const uint8_t* data, uint32_t size) {
-  return IsCode(data, size, 'e', 'n') ? Language::English : Language::Japanese;
 }

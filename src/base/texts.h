@@ -1,7 +1,6 @@
 // Every text the program shows, one table per language. Japanese is the
-// default; the stored "Language" value ("en" or "ja") chooses.
+// default; the stored "Language" setting chooses (app/settings.h).
 #pragma once
-#include <cstdint>
 
 enum class Language { Japanese, English };
 
@@ -33,8 +32,3 @@ enum TextId {
 
 // Never null, never empty.
 const wchar_t* UiText(Language language, TextId id);
-
-extern const char LanguageName[];  // the stored setting, REG_SZ
-// The stored value's bytes: "en" (any case, with or without its terminator)
-// is English; anything else is Japanese.
-Language LanguageFromValue(const uint8_t* data, uint32_t size);

@@ -36,7 +36,7 @@ CommandPlan PlanCommand(uint32_t id) {
 
 int32_t ChangedUnitCount(int32_t units, int32_t delta) {
   const int32_t next = units + delta;
-  return next >= 1 && next <= 4 ? next : 0;
+  return next >= 1 && next <= MaxUnits ? next : 0;
 }
 
 int HitTestChannel(int32_t units, int32_t x, int32_t y) {

@@ -6,7 +6,6 @@
 #include "base/command_ids.h"
 #include "base/geometry.h"
 
-
 enum CommandAction {
   ActionNone,
   ActionClose,
@@ -44,7 +43,7 @@ struct ChannelMenuState {
 extern ChannelMenuState ChannelMenu;
 extern const ClientRect CornerBox;
 
-// Channel 0..UnitCount*16-1 in use whose row holds the point, or -1.
+// Channel 0..units*16-1 in use whose row holds the point, or -1.
 int HitTestChannel(int32_t units, int32_t x, int32_t y);
 
 // What a left double-click at (x, y) does: post WM_DESTROY (corner box) and/or

@@ -105,19 +105,19 @@ std::wstring RecordFolder() {
   return full;
 }
 
-RecordHeader HeaderNow(const RecordRun& run) {
+RecordHeader HeaderNow(const RunOptions& options, int32_t units) {
   RecordHeader h;
-  h.Units = uint8_t(run.Units);
-  h.SpeedMode = run.HighSpeed ? 1 : 0;
+  h.Units = uint8_t(units);
+  h.SpeedMode = options.HighSpeed ? 1 : 0;
   // From the option: the display thread may not have applied it yet.
   h.TimerPeriod = uint32_t(TimerPeriodFor(h.SpeedMode));
-  h.Flags = run.Alternate ? RecordFlagAlternate : 0;
+  h.Flags = options.Alternate ? RecordFlagAlternate : 0;
   for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = Player.VersionWords[i];
   // The ticks record the newest snapshot; the window draws the one this many
   // ticks older (none when the ring could not be had). Set once at start-up.
   if (SnapshotRingBytes() != 0) {
-    h.DelayMs = uint16_t(run.DelayMs);
-    h.DelayTicks = uint16_t(DelayTicks(run.DelayMs, TimerPeriodFor(h.SpeedMode)));
+    h.DelayMs = uint16_t(options.DelayMs);
+    h.DelayTicks = uint16_t(DelayTicks(options.DelayMs, TimerPeriodFor(h.SpeedMode)));
   }
   SYSTEMTIME t;
   GetLocalTime(&t);
@@ -185,9 +185,9 @@ void RecordRepaint() {
   if (Current != nullptr) NoteRepaint(&Current->Rec);
 }
 
-bool StartRecording(HWND window, const RecordRun& run) {
+bool StartRecording(HWND window, const RunOptions& options, int32_t units) {
   if (Current != nullptr) return true;
-  const RecordHeader header = HeaderNow(run);
+  const RecordHeader header = HeaderNow(options, units);
   const std::wstring folder = RecordFolder();
   HANDLE file = folder.empty() ? INVALID_HANDLE_VALUE : CreateRecordFile(folder, header);
   LiveRecording* r = file == INVALID_HANDLE_VALUE ? nullptr : new LiveRecording;
@@ -218,9 +218,9 @@ bool StartRecording(HWND window, const RecordRun& run) {
   return true;
 }
 
-void ToggleRecording(HWND window, const RecordRun& run) {
+void ToggleRecording(HWND window, const RunOptions& options, int32_t units) {
   if (Current == nullptr) {
-    StartRecording(window, run);
+    StartRecording(window, options, units);
     return;
   }
   SetWindowTextA(window, FinishCurrent() ? TitleIdle : TitleFailed);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/run_options.h"
 #include "link/work_area.h"
 
 // Posted to the window by a writer thread whose recording failed; wParam
@@ -17,17 +18,11 @@ void RecordTick(uint32_t tickNumber, const WorkSnapshot& snapshot, int units);
 // Paint handling: the window is being repainted.
 void RecordRepaint();
 
-// What a new recording's header says of the run.
-struct RecordRun {
-  int32_t Units;  // shown now
-  bool HighSpeed;
-  bool Alternate;
-  int32_t DelayMs;  // the display delay, used when the delay ring runs
-};
-
-// Main thread. F9: starts a recording, or stops the running one.
-void ToggleRecording(HWND window, const RecordRun& run);
-bool StartRecording(HWND window, const RecordRun& run);
+// Main thread. F9: starts a recording, or stops the running one. A new
+// recording's header takes the speed mode, the colouring and the display
+// delay from `options`, and the `units` shown now.
+void ToggleRecording(HWND window, const RunOptions& options, int32_t units);
+bool StartRecording(HWND window, const RunOptions& options, int32_t units);
 // RecordFailedMessage: ends that recording and says so in the title.
 void OnRecordFailed(HWND window, WPARAM which);
 // Shutdown, after the refresh timer stopped: the last block reaches the file.

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/settings.h"
 #include "controls/commands.h"
 #include "controls/menu_texts.h"
 
