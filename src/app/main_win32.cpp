@@ -82,7 +82,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   SetWindowPos(window, HWND_TOP, origin.x, origin.y, 0, 0, SWP_NOSIZE);
   ShowWindow(window, showCommand);
   if (options.RecordAtStart) StartRecording(window, options, options.Units);  // before the first tick
-  SetDisplayRunOptions(options.Zoom, options.HighSpeed);
+  SetDisplayZoom(options.Zoom);
   if (!StartDisplayThread(window)) return ExitNoDisplayThread;
   OpenStartupGate();
 

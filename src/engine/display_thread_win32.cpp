@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "base/geometry.h"
+#include "base/timing.h"
 #include "engine/refresh_win32.h"
 #include "gfx/gdi_surface_win32.h"
 #include "gfx/images_win32.h"
@@ -39,7 +40,7 @@ void DrawOneFrame() {
 }  // namespace
 
 DWORD WINAPI DisplayThreadMain(LPVOID) {
-  ApplySpeedMode(Refresh.SpeedMode);
+  ApplySpeedMode(Timing.SpeedMode);
 
   HDC dc = GetDC(Refresh.DisplayWindow);
   ResetDisplayCaches();
@@ -61,10 +62,7 @@ DWORD WINAPI DisplayThreadMain(LPVOID) {
   }
 }
 
-void SetDisplayRunOptions(int32_t zoom, bool highSpeed) {
-  Refresh.Zoom = zoom;
-  Refresh.SpeedMode = highSpeed ? 1 : 0;
-}
+void SetDisplayZoom(int32_t zoom) { Refresh.Zoom = zoom; }
 
 void OpenStartupGate() { Refresh.StartupGate.store(1); }
 

@@ -20,10 +20,7 @@ struct RefreshState {
   HANDLE DisplayThread = nullptr;
   std::atomic<int32_t> DisplayRunFlag{1};
   std::atomic<int32_t> DisplayThreadActive{0};
-  // Fixed for the run: the zoom the frames are drawn at, the speed mode the
-  // display thread applies.
-  int32_t Zoom = 1;
-  int32_t SpeedMode = 0;
+  int32_t Zoom = 1;  // the frames are drawn at; fixed for the run
 };
 extern RefreshState Refresh;
 
@@ -35,9 +32,9 @@ void StopRefreshTimer();
 // The refresh timer's periodic callback: everything one tick does, in order.
 void CALLBACK SnapshotTick(UINT timerId, UINT message, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
 
-// Display thread. The zoom and the speed mode are the run's, given once
-// before the first start.
-void SetDisplayRunOptions(int32_t zoom, bool highSpeed);
+// Display thread. It starts the timer at the speed mode StartDisplayRun set;
+// the zoom is the run's, given once before the first start.
+void SetDisplayZoom(int32_t zoom);
 bool StartDisplayThread(HWND window);
 void StopDisplayThread();
 bool SetDisplayThreadPriority(int level);
