@@ -41,9 +41,16 @@ install_packages() {
   as_root apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
+# configure_win32 DIR [CMAKE ARGS...]: a Release build folder for the Win32 programs.
+configure_win32() {
+  local dir=$1
+  shift
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
 build_win32() {
   log "building the Win32 programs in $WIN32_BUILD"
-  cmake -S "$ROOT" -B "$WIN32_BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DZORVANE_WERROR=ON >/dev/null
+  configure_win32 "$WIN32_BUILD" -DZORVANE_WERROR=ON
   cmake --build "$WIN32_BUILD" -j "$JOBS"
 }

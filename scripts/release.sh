@@ -25,8 +25,8 @@ RELEASE_BUILD=$BUILD/release
 
 log "building release $VERSION ($COMMIT) in $RELEASE_BUILD"
 rm -rf "$RELEASE_BUILD"
-cmake -S "$ROOT" -B "$RELEASE_BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS=-s -DZORVANE_COMMIT="$COMMIT" -DZORVANE_HOME_PAGE="${ZORVANE_HOME_PAGE:-}" >/dev/null
+configure_win32 "$RELEASE_BUILD" -DCMAKE_EXE_LINKER_FLAGS=-s -DZORVANE_COMMIT="$COMMIT" \
+  -DZORVANE_HOME_PAGE="${ZORVANE_HOME_PAGE:-}"
 # Only what the zip holds.
 cmake --build "$RELEASE_BUILD" -j "$JOBS" --target zorvane refrender keltra-sim >"$RELEASE_BUILD/build.log" 2>&1 ||
   { tail -n 40 "$RELEASE_BUILD/build.log" >&2; die "the release build failed (log: $RELEASE_BUILD/build.log)"; }

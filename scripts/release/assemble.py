@@ -50,22 +50,26 @@ def check_program(name, data, path, forbidden):
 
 
 def entries(build, source, version):
+    """(name in the zip, bytes), in the zip's order."""
     forbidden = sorted({os.path.realpath(build), os.path.realpath(source), os.path.abspath(build),
                         os.path.abspath(source)})
-    out = []
+    programs = {}
     for arc, built in PROGRAMS:
         path = os.path.join(build, built)
         data = open(path, "rb").read()
         check_program(arc, data, path, forbidden)
-        out.append((arc, data))
+        programs[arc] = data
     readme = readme_txt.convert(open(os.path.join(source, "README.md"), encoding="utf-8").read())
-    out.insert(2, ("README.txt", readme_txt.encode(readme)))
-    out.insert(3, ("LICENSE.txt", text_file(open(os.path.join(source, "LICENSE"), encoding="utf-8").read())))
+    licence = open(os.path.join(source, "LICENSE"), encoding="utf-8").read()
     maps = {arc.replace("/", "\\"): os.path.join(build, built[:-4] + ".map") for arc, built in PROGRAMS}
-    out.insert(4, ("THIRD-PARTY-NOTICES.txt", text_file(notices.build_notices(maps, build, version))))
     cmd = open(os.path.join(source, "scripts", "release", "try-it.cmd"), encoding="ascii").read()
-    out.append(("try-it/try-it.cmd", crlf(cmd).encode("ascii")))
-    return out
+    return [("zorvane.exe", programs["zorvane.exe"]),
+            ("refrender.exe", programs["refrender.exe"]),
+            ("README.txt", readme_txt.encode(readme)),
+            ("LICENSE.txt", text_file(licence)),
+            ("THIRD-PARTY-NOTICES.txt", text_file(notices.build_notices(maps, build, version))),
+            ("try-it/keltra-sim.exe", programs["try-it/keltra-sim.exe"]),
+            ("try-it/try-it.cmd", crlf(cmd).encode("ascii"))]
 
 
 def write_zip(path, files, epoch):

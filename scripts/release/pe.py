@@ -36,35 +36,34 @@ class PeFile:
         o = self.offset(rva)
         return self.data[o:self.data.index(b"\0", o)].decode("ascii")
 
-    def imported_dlls(self):
+    def directory(self, index):
+        """(rva, size) of a data directory; (0, 0) when the file has none."""
+        return self.dirs[index] if len(self.dirs) > index else (0, 0)
+
+    def _names(self, index, fmt, field):
+        # A table of descriptors ended by an all-zero one; `field` is the RVA of a DLL's name.
+        rva = self.directory(index)[0]
         names = []
-        rva, size = self.dirs[1] if len(self.dirs) > 1 else (0, 0)
         if rva:
             o = self.offset(rva)
             while True:
-                fields = struct.unpack_from("<IIIII", self.data, o)
+                fields = struct.unpack_from(fmt, self.data, o)
                 if not any(fields):
                     break
-                names.append(self.cstring(fields[3]))
-                o += 20
-        rva, size = self.dirs[13] if len(self.dirs) > 13 else (0, 0)
-        if rva:
-            o = self.offset(rva)
-            while True:
-                fields = struct.unpack_from("<8I", self.data, o)
-                if not any(fields):
-                    break
-                names.append(self.cstring(fields[1]))
-                o += 32
+                names.append(self.cstring(fields[field]))
+                o += struct.calcsize(fmt)
         return names
 
+    def imported_dlls(self):
+        return self._names(1, "<5I", 3) + self._names(13, "<8I", 1)
+
     def debug_entries(self):
-        rva, size = self.dirs[6] if len(self.dirs) > 6 else (0, 0)
+        rva, size = self.directory(6)
         return size // 28 if rva else 0
 
     def resources(self):
         """{(type, id): bytes} of the resource tree's first language entries."""
-        rva, size = self.dirs[2] if len(self.dirs) > 2 else (0, 0)
+        rva, size = self.directory(2)
         out = {}
         if not rva:
             return out

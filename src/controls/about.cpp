@@ -1,7 +1,5 @@
 #include "controls/about.h"
 
-const char AboutMenuVersion[] = "ver0.14";
-
 std::wstring AboutText(const AboutParts& parts, Language language) {
   auto text = [language](TextId id) { return std::wstring(UiText(language, id)); };
   std::wstring out = text(TextAboutName) + L"\n";

@@ -11,7 +11,5 @@ struct AboutParts {
   std::wstring ReadmePath;  // README.txt beside the program; empty when not there
 };
 
-extern const char AboutMenuVersion[];  // "ver0.14", as the About menu's item shows it
-
 // The box's text, lines separated by "\n"; its title is UiText(language, TextAboutTitle).
 std::wstring AboutText(const AboutParts& parts, Language language);

@@ -15,8 +15,8 @@ import subprocess
 import sys
 import zipfile
 
-SOURCE = os.environ.get("ZORVANE_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
-WORK = os.environ.get("ZORVANE_RELEASE_WORK", os.path.join(SOURCE, "build", "host", "release"))
+from release_checks import SOURCE, WORK
+
 FOLDERS = {"first": os.path.join(WORK, "a"),
            "second": os.path.join(WORK, "elsewhere", "a-longer-folder-name", "b")}
 

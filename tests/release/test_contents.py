@@ -4,14 +4,11 @@ application manifest and the release's version; README.txt is the README's
 user guide; the notices name what the link maps show."""
 import os
 import re
-import sys
 import zipfile
 
-SOURCE = os.environ.get("ZORVANE_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
-WORK = os.environ.get("ZORVANE_RELEASE_WORK", os.path.join(SOURCE, "build", "host", "release"))
-sys.path.insert(0, os.path.join(SOURCE, "scripts", "release"))
-import readme_txt  # noqa: E402
-from pe import PeFile  # noqa: E402
+from release_checks import SOURCE, WORK, check, finish  # puts scripts/release on the path
+import readme_txt
+from pe import PeFile
 
 EXPECTED = ["zorvane.exe", "refrender.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt",
             "try-it/keltra-sim.exe", "try-it/try-it.cmd"]
@@ -20,14 +17,6 @@ WINDOWS_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shel
 SUPPORTED_OS = ["35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
                 "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"]
 RT_MANIFEST, RT_VERSION = 24, 16
-
-failures = []
-
-
-def check(ok, what):
-    print(("PASS " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
 
 
 def project_version():
@@ -80,8 +69,7 @@ def main():
     check("GCC RUNTIME LIBRARY EXCEPTION" in notices and "GNU GENERAL PUBLIC LICENSE" in notices,
           "the notices hold the GCC runtime library exception and the GPL it refers to")
     check("libpng" not in notices.split("=" * 78)[0], "libpng is not linked into the Windows programs")
-    print("%d failed" % len(failures))
-    sys.exit(1 if failures else 0)
+    finish()
 
 
 if __name__ == "__main__":

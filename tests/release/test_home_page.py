@@ -8,9 +8,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from harness import SOURCE_DIR, Session, check, run_cases  # noqa: E402
-from test_unzipped import WM_COMMAND, box_text, wine_processes  # noqa: E402
-
-WORK = os.environ.get("ZORVANE_RELEASE_WORK", os.path.join(SOURCE_DIR, "build", "host", "release"))
+from test_unzipped import WM_COMMAND, WORK, box_text, wine_processes  # noqa: E402
 PAGE = "https://example.invalid/zorvane-home"
 
 

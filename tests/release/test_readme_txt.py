@@ -3,20 +3,9 @@ in Notepad and keeps what a Windows user needs from the README: every option,
 every setting, every user section, how to check the download and try-it."""
 import os
 import re
-import sys
 
-SOURCE = os.environ.get("ZORVANE_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
-sys.path.insert(0, os.path.join(SOURCE, "scripts", "release"))
-import readme_txt  # noqa: E402
-
-failures = []
-
-
-def check(ok, what):
-    print(("PASS " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
+from release_checks import SOURCE, check, finish  # puts scripts/release on the path
+import readme_txt
 
 def table_terms(markdown, header):
     """First-column entries of the README table whose header row starts with `header`."""
@@ -56,8 +45,7 @@ def main():
     for needed in ("certutil -hashfile", "SHA256SUMS", "try-it.cmd", "refrender.exe --replay", "ffmpeg",
                    "About ZORVANE", "F9"):
         check(needed in flat, "it says %s" % needed)
-    print("%d failed" % len(failures))
-    sys.exit(1 if failures else 0)
+    finish()
 
 
 if __name__ == "__main__":

@@ -16,8 +16,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from harness import Image, SOURCE_DIR, Session, check, run_cases  # noqa: E402
 from test_display import SETTLED, render, window_matches  # noqa: E402
+from release_checks import WORK  # noqa: E402
 
-WORK = os.environ.get("ZORVANE_RELEASE_WORK", os.path.join(SOURCE_DIR, "build", "host", "release"))
 SCENARIO = os.path.join(SOURCE_DIR, "tests", "e2e", "scenarios", "display_busy.scn")
 WM_COMMAND = 0x0111
 WM_SYSCOMMAND = 0x0112

@@ -50,7 +50,10 @@ TEST(AboutText, MenuVersionIsTheMenuItems) {
   std::ifstream in(ZORVANE_SOURCE_DIR "/assets/menus.rc", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_NE(text.str().find(std::string("MENUITEM \"ZORVANE ") + AboutMenuVersion + "\", 40014"), std::string::npos);
+  std::string name;  // English texts are ASCII
+  for (const wchar_t* c = UiText(Language::English, TextAboutName); *c; ++c) name += static_cast<char>(*c);
+  EXPECT_EQ(name, "ZORVANE ver0.14");
+  EXPECT_NE(text.str().find("MENUITEM \"" + name + "\", 40014"), std::string::npos);
 }
 
 }  // namespace
