@@ -280,13 +280,14 @@ class Session:
         self.procs.append(p)
         return p
 
-    def start_sim(self, *switches, ready=True):
-        """Starts the simulated player; waits until it is ready unless told not to."""
+    def start_sim(self, *switches, ready=True, exe=None):
+        """Starts the simulated player (the build's, or `exe`); waits until it
+        is ready unless told not to."""
         ready_file = self.path("sim-ready-%d" % len(self.procs))
         args = list(switches)
         if ready:
             args += ["--ready-file", self.to_windows_path(ready_file)]
-        p = self.wine(os.path.join(WIN32_DIR, "keltra-sim.exe"), *args)
+        p = self.wine(exe or os.path.join(WIN32_DIR, "keltra-sim.exe"), *args)
         if ready:
             self.wait_for(lambda: os.path.exists(ready_file) or p.poll() is not None, 60,
                           "the simulated player to get ready")

@@ -64,11 +64,7 @@ def box_text(s, title):
 
 
 def start_unzipped_sim(s, folder, *args):
-    ready = s.path("sim-ready-%d" % len(s.procs))
-    p = s.wine(os.path.join(folder, "try-it", "keltra-sim.exe"), *args, "--ready-file", s.to_windows_path(ready))
-    s.wait_for(lambda: os.path.exists(ready) or p.poll() is not None, 60, "the simulated player to get ready")
-    check(p.poll() is None, "the simulated player ended at start (exit %s)" % p.poll())
-    return p
+    return s.start_sim(*args, exe=os.path.join(folder, "try-it", "keltra-sim.exe"))
 
 
 def test_try_it_about_and_a_second_player():
