@@ -1,7 +1,7 @@
-# Fuzz targets for the decoder, the command-line tokenizer and the recording
-# reader. With clang each is a libFuzzer binary run for a bounded time as a
-# CTest test; with any compiler a replay driver runs the seeds (and any single
-# finding) through the same target.
+# Fuzz targets for the decoder, the command-line tokenizer, the recording
+# reader and the window mirror. With clang each is a libFuzzer binary run for
+# a bounded time as a CTest test; with any compiler a replay driver runs the
+# seeds (and any single finding) through the same target.
 set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(FUZZ_SOURCES ${FUZZ_DIR}/decoder_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/gfx/decoder.cpp
                  ${CMAKE_SOURCE_DIR}/tools/lib/bz3_encoder.cpp)
