@@ -8,7 +8,6 @@
 #include <string>
 
 #include "display_run.h"
-#include "gfx/mirror_surface.h"
 
 namespace {
 
@@ -20,32 +19,18 @@ void BM_DemoSongSurfaceCalls(benchmark::State& state) {
   static const bool loaded = LoadPixelSheets(sheets);
   if (!loaded) return state.SkipWithError("sheets do not decode");
   DisplayRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
-  static MirrorSurface mirror;
-  uint64_t calls[5] = {}, last[5] = {};
+  SurfaceCalls calls;
   for (auto _ : state) {
-    RunHooks hooks;
-    if (mirrored)
-      hooks.frameSurface = [&](const Surface& window, int width, int height) {
-        return StartFrameMirror(&mirror, sheets, window, width, height);
-      };
-    if (mirrored) hooks.frameDone = [&] { FlushMirror(&mirror); };
-    hooks.afterFrame = [&](long k, const PixelCanvas& c, uint64_t) {
-      const uint64_t now[5] = {c.fills, c.copies, c.pixelsSet, c.selects, c.stripes};
-      for (int i = 0; i < 5; ++i) {
-        if (k >= Skipped) calls[i] += now[i] - last[i];
-        last[i] = now[i];
-      }
-    };
     std::string error;
-    if (!RunDisplay(run, sheets, hooks, &error)) return state.SkipWithError(error.c_str());
+    if (!CountSurfaceCalls(run, sheets, mirrored, Skipped, &calls, &error)) return state.SkipWithError(error.c_str());
   }
   const double frames = double(state.iterations()) * double(Frames - Skipped);
-  state.counters["fills"] = double(calls[0]) / frames;
-  state.counters["copies"] = double(calls[1]) / frames;
-  state.counters["pixels"] = double(calls[2]) / frames;
-  state.counters["selects"] = double(calls[3]) / frames;
+  state.counters["fills"] = double(calls.fills) / frames;
+  state.counters["copies"] = double(calls.copies) / frames;
+  state.counters["pixels"] = double(calls.pixels) / frames;
+  state.counters["selects"] = double(calls.selects) / frames;
   // Runs of lines the mirror passes as one call.
-  state.counters["stripes"] = double(calls[4]) / frames;
+  state.counters["stripes"] = double(calls.stripes) / frames;
   state.SetLabel(std::string(highSpeed ? "high-speed" : "normal") + (mirrored ? ", through the mirror" : ", plain"));
 }
 BENCHMARK(BM_DemoSongSurfaceCalls)

@@ -1,7 +1,7 @@
-# Fuzz targets for the decoder, the command-line tokenizer and the recording
-# reader. With clang each is a libFuzzer binary run for a bounded time as a
-# CTest test; with any compiler a replay driver runs the seeds (and any single
-# finding) through the same target.
+# Fuzz targets for the decoder, the command-line tokenizer, the recording
+# reader and the window mirror. With clang each is a libFuzzer binary run for
+# a bounded time as a CTest test; with any compiler a replay driver runs the
+# seeds (and any single finding) through the same target.
 set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
 set(FUZZ_SOURCES ${FUZZ_DIR}/decoder_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/gfx/decoder.cpp
                  ${CMAKE_SOURCE_DIR}/tools/lib/bz3_encoder.cpp)
@@ -99,13 +99,14 @@ set(MIRROR_FUZZ_SOURCES ${FUZZ_DIR}/mirror_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/gfx/
                         ${CMAKE_SOURCE_DIR}/src/gfx/pixel_surface.cpp ${CMAKE_SOURCE_DIR}/src/gfx/dib.cpp)
 set(MIRROR_CORPUS ${CMAKE_BINARY_DIR}/mirror-fuzz-corpus)
 add_executable(mirror_replay ${FUZZ_DIR}/replay_main.cpp ${MIRROR_FUZZ_SOURCES})
-target_include_directories(mirror_replay PRIVATE ${CMAKE_SOURCE_DIR}/src)
+# The window's way with stripes comes from the mirror's unit tests.
+target_include_directories(mirror_replay PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests/unit)
 add_fuzz_seeds_and_replay(fuzz.mirror_seeds fuzz.mirror_replay mirror_replay ${MIRROR_CORPUS} mirror_corpus
   "rm -rf ${MIRROR_CORPUS} && mkdir -p ${MIRROR_CORPUS} && cp ${FUZZ_DIR}/mirror_seeds/* ${MIRROR_CORPUS}/")
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(mirror_fuzz ${MIRROR_FUZZ_SOURCES})
-  target_include_directories(mirror_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(mirror_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests/unit)
   add_bounded_fuzz_run(fuzz.mirror mirror_fuzz ${MIRROR_CORPUS} mirror_corpus
                        -max_total_time=20 -max_len=2048)
 endif()

@@ -19,6 +19,7 @@
 
 #include "gfx/mirror_surface.h"
 #include "gfx/pixel_surface.h"
+#include "window_stripes.h"
 
 namespace {
 
@@ -68,21 +69,8 @@ void GdiPixel(void* ctx, int x, int y, uint32_t colour) {
   SurfacePixel(PixelSurface(&G(ctx)->canvas), x, y, colour);
 }
 void GdiStripes(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical, int width) {
-  GdiLike* g = G(ctx);
-  ++g->calls;
-  if (w <= 0 || h <= 0 || width <= 0) return;
-  const int span = vertical ? w : h;
-  const Surface p = PixelSurface(&g->canvas);
-  if ((span / width + 1) / 2 >= 3 && width <= 4 && 8 % (2 * width) == 0 && (vertical ? x : y) % width == 0) {
-    SurfaceFillStripes(p, x, y, w, h, colour, other, vertical, width);
-    return;
-  }
-  // Line by line: the steps between stay as they are.
-  for (int at = 0; at < span; at += 2 * width)
-    if (vertical)
-      SurfaceFill(p, x + at, y, std::min(width, w - at), h, colour);
-    else
-      SurfaceFill(p, x, y + at, w, std::min(width, h - at), colour);
+  ++G(ctx)->calls;
+  StripesAsTheWindowDraws(PixelSurface(&G(ctx)->canvas), x, y, w, h, colour, other, vertical, width);
 }
 const SurfaceOps GdiLikeOps = {GdiSelect, GdiCopy, GdiFill, GdiPixel, GdiStripes, nullptr, nullptr};
 

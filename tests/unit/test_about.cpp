@@ -9,24 +9,22 @@
 namespace {
 
 TEST(AboutText, NamesTheReleaseTheLicenceAndTheGuide) {
-  struct Case {
+  // What the English box says before it names the guide.
+  const std::wstring englishHead =
+      L"ZORVANE ver0.14\nRelease 0.14.3 (commit 0123456789ab)\n\n"
+      L"Free software under the MIT licence: see LICENSE.txt.\n\n";
+  const struct Case {
     Language language;
     const wchar_t* readme;
-    const wchar_t* text;
+    std::wstring text;
   } cases[] = {
       {Language::English, L"C:\\Tools\\zorvane-0.14.3-win32\\README.txt",
-       L"ZORVANE ver0.14\nRelease 0.14.3 (commit 0123456789ab)\n\n"
-       L"Free software under the MIT licence: see LICENSE.txt.\n\n"
-       L"The user's guide:\nC:\\Tools\\zorvane-0.14.3-win32\\README.txt"},
+       englishHead + L"The user's guide:\nC:\\Tools\\zorvane-0.14.3-win32\\README.txt"},
       // The folder may be named in any language.
       {Language::English, L"D:\\\u97F3\u697D\\README.txt",
-       L"ZORVANE ver0.14\nRelease 0.14.3 (commit 0123456789ab)\n\n"
-       L"Free software under the MIT licence: see LICENSE.txt.\n\n"
-       L"The user's guide:\nD:\\\u97F3\u697D\\README.txt"},
+       englishHead + L"The user's guide:\nD:\\\u97F3\u697D\\README.txt"},
       {Language::English, L"",
-       L"ZORVANE ver0.14\nRelease 0.14.3 (commit 0123456789ab)\n\n"
-       L"Free software under the MIT licence: see LICENSE.txt.\n\n"
-       L"The user's guide is README.txt in the release zip."},
+       englishHead + L"The user's guide is README.txt in the release zip."},
       {Language::Japanese, L"C:\\z\\README.txt",
        L"ZORVANE ver0.14\n\u30EA\u30EA\u30FC\u30B9 0.14.3 (\u30B3\u30DF\u30C3\u30C8 0123456789ab)\n\n"
        L"MIT\u30E9\u30A4\u30BB\u30F3\u30B9\u306E\u30D5\u30EA\u30FC\u30BD\u30D5\u30C8\u30A6\u30A7\u30A2"

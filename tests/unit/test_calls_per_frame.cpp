@@ -9,54 +9,32 @@
 #include <string>
 
 #include "display_run.h"
-#include "gfx/mirror_surface.h"
 
 namespace {
 
 constexpr long Frames = 1600, Skipped = 100;
 
-struct Counts {
-  uint64_t fills, copies, pixels, selects, stripes;
-};
-
-Counts DemoSongCalls(bool highSpeed) {
+SurfaceCalls DemoSongCalls(bool highSpeed) {
   static PixelSheet sheets[SheetCount];
   static const bool loaded = LoadPixelSheets(sheets);
   EXPECT_TRUE(loaded);
-  DisplayRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
-  static MirrorSurface mirror;
-  Counts total = {}, last = {};
-  RunHooks hooks;
-  hooks.frameSurface = [&](const Surface& window, int width, int height) {
-    return StartFrameMirror(&mirror, sheets, window, width, height);
-  };
-  hooks.frameDone = [&] { FlushMirror(&mirror); };
-  hooks.afterFrame = [&](long k, const PixelCanvas& c, uint64_t) {
-    const Counts now = {c.fills, c.copies, c.pixelsSet, c.selects, c.stripes};
-    if (k >= Skipped) {
-      total.fills += now.fills - last.fills;
-      total.copies += now.copies - last.copies;
-      total.pixels += now.pixels - last.pixels;
-      total.selects += now.selects - last.selects;
-      total.stripes += now.stripes - last.stripes;
-    }
-    last = now;
-  };
+  const DisplayRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
+  SurfaceCalls total;
   std::string error;
-  EXPECT_TRUE(RunDisplay(run, sheets, hooks, &error)) << error;
+  EXPECT_TRUE(CountSurfaceCalls(run, sheets, true, Skipped, &total, &error)) << error;
   return total;
 }
 
 TEST(CallsPerFrame, TheDemoSongStaysWithinItsCeilings) {
   const struct {
     bool highSpeed;
-    Counts ceiling;  // over the 1500 frames counted
+    SurfaceCalls ceiling;  // over the 1500 frames counted
   } cases[] = {
       {false, {94121, 80340, 320535, 3750, 56432}},
       {true, {76063, 42956, 160559, 3356, 28998}},
   };
   for (const auto& c : cases) {
-    const Counts got = DemoSongCalls(c.highSpeed);
+    const SurfaceCalls got = DemoSongCalls(c.highSpeed);
     const std::string mode = c.highSpeed ? "high-speed" : "normal";
     EXPECT_LE(got.fills, c.ceiling.fills) << mode << " fills";
     EXPECT_LE(got.copies, c.ceiling.copies) << mode << " copies";

@@ -158,35 +158,34 @@ TEST(ReadStartOptions, RecordOptionStandsBesideTheOthers) {
   EXPECT_EQ(all.Units, 4);
 }
 
-TEST(ParseCommandLine, NoArgumentsChangeNothing) {
-  RunOptions o;
-  ParseCommandLine("\"C:\\z\\zorvane.exe\"", &o);
-  EXPECT_EQ(o.Units, 2);
-  EXPECT_FALSE(o.HighSpeed);
-  EXPECT_FALSE(o.Alternate);
-  EXPECT_FALSE(o.RecordAtStart);
-  EXPECT_EQ(o.Zoom, 1);
-  EXPECT_FALSE(o.ZoomGiven);
-  EXPECT_EQ(o.DelayMs, 0);
-  EXPECT_FALSE(o.DelayGiven);
-}
-
-TEST(ParseCommandLine, ZoomAndDelayAreMarkedAsGiven) {
-  RunOptions o;
-  ParseCommandLine("zorvane.exe /z3 /d0", &o);
-  EXPECT_EQ(o.Zoom, 3);
-  EXPECT_TRUE(o.ZoomGiven);
-  EXPECT_EQ(o.DelayMs, 0);
-  EXPECT_TRUE(o.DelayGiven);
-}
-
-TEST(ParseCommandLine, SetsUnitsSpeedColouringAndRecording) {
-  RunOptions o;
-  ParseCommandLine("zorvane.exe /4 -H /c /r", &o);
-  EXPECT_EQ(o.Units, 4);
-  EXPECT_TRUE(o.HighSpeed);
-  EXPECT_TRUE(o.Alternate);
-  EXPECT_TRUE(o.RecordAtStart);
+// Every field checked for each line: an option sets its own and leaves the
+// others as they start.
+TEST(ParseCommandLine, SetsTheOptionsByTheTable) {
+  const struct {
+    const char* line;
+    int32_t units;
+    bool highSpeed, alternate, recordAtStart;
+    int32_t zoom;
+    bool zoomGiven;
+    int32_t delayMs;
+    bool delayGiven;
+  } cases[] = {
+      {"\"C:\\z\\zorvane.exe\"", 2, false, false, false, 1, false, 0, false},
+      {"zorvane.exe /z3 /d0", 2, false, false, false, 3, true, 0, true},
+      {"zorvane.exe /4 -H /c /r", 4, true, true, true, 1, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    RunOptions o;
+    ParseCommandLine(c.line, &o);
+    EXPECT_EQ(o.Units, c.units) << c.line;
+    EXPECT_EQ(o.HighSpeed, c.highSpeed) << c.line;
+    EXPECT_EQ(o.Alternate, c.alternate) << c.line;
+    EXPECT_EQ(o.RecordAtStart, c.recordAtStart) << c.line;
+    EXPECT_EQ(o.Zoom, c.zoom) << c.line;
+    EXPECT_EQ(o.ZoomGiven, c.zoomGiven) << c.line;
+    EXPECT_EQ(o.DelayMs, c.delayMs) << c.line;
+    EXPECT_EQ(o.DelayGiven, c.delayGiven) << c.line;
+  }
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <vector>
+
+#include "window_stripes.h"
 
 namespace {
 
@@ -40,21 +41,13 @@ void RecStripes(void* ctx, int x, int y, int w, int h, uint32_t c, uint32_t othe
   Rec(ctx)->calls.push_back({4, x, y, w, h, int(c), int(other), vertical, width});
   SurfaceFillStripes(Rec(ctx)->pixels, x, y, w, h, c, other, vertical, width);
 }
-// As the window's surface does: below three lines, the lines alone, the
-// steps between them left as they are.
-void RecStripesLeavingShortSteps(void* ctx, int x, int y, int w, int h, uint32_t c, uint32_t other, int vertical,
-                                 int width) {
-  if (((vertical ? w : h) / width + 1) / 2 >= 3) return RecStripes(ctx, x, y, w, h, c, other, vertical, width);
+void RecStripesAsTheWindow(void* ctx, int x, int y, int w, int h, uint32_t c, uint32_t other, int vertical,
+                           int width) {
   Rec(ctx)->calls.push_back({4, x, y, w, h, int(c), int(other), vertical, width});
-  for (int at = 0; at < (vertical ? w : h); at += 2 * width)
-    if (vertical)
-      SurfaceFill(Rec(ctx)->pixels, x + at, y, std::min(width, w - at), h, c);
-    else
-      SurfaceFill(Rec(ctx)->pixels, x, y + at, w, std::min(width, h - at), c);
+  StripesAsTheWindowDraws(Rec(ctx)->pixels, x, y, w, h, c, other, vertical, width);
 }
 const SurfaceOps RecOps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripes, nullptr, nullptr};
-const SurfaceOps RecOpsLeavingShortSteps = {RecSelect, RecCopy, RecFill, RecPixel, RecStripesLeavingShortSteps,
-                                                 nullptr, nullptr};
+const SurfaceOps RecOpsAsTheWindow = {RecSelect, RecCopy, RecFill, RecPixel, RecStripesAsTheWindow, nullptr, nullptr};
 const SurfaceOps RecOpsWithoutStripes = {RecSelect, RecCopy, RecFill, RecPixel, nullptr, nullptr, nullptr};
 
 class Mirror : public ::testing::Test {
@@ -296,7 +289,7 @@ TEST_F(Mirror, KeepsThePictureAtTheEdgesOfItsRules) {
     void (*before)(const Surface&);
     void (*draw)(const Surface&);
   } cases[] = {
-      {"a held fill in the steps that a join of two lines spans", &RecOpsLeavingShortSteps,
+      {"a held fill in the steps that a join of two lines spans", &RecOpsAsTheWindow,
        [](const Surface& t) { SurfaceFill(t, 0, 0, 7, 4, G); },
        [](const Surface& t) {
          SurfaceFill(t, 1, 0, 1, 4, G2);

@@ -124,6 +124,31 @@ Surface StartFrameMirror(MirrorSurface* mirror, const PixelSheet sheets[SheetCou
   return MirrorSurfaceOver(mirror, below);
 }
 
+bool CountSurfaceCalls(const DisplayRun& run, const PixelSheet sheets[SheetCount], bool mirrored, long skipped,
+                       SurfaceCalls* total, std::string* error) {
+  static MirrorSurface mirror;
+  RunHooks hooks;
+  if (mirrored) {
+    hooks.frameSurface = [&](const Surface& window, int width, int height) {
+      return StartFrameMirror(&mirror, sheets, window, width, height);
+    };
+    hooks.frameDone = [] { FlushMirror(&mirror); };
+  }
+  SurfaceCalls last;
+  hooks.afterFrame = [&](long k, const PixelCanvas& c, uint64_t) {
+    const SurfaceCalls now = {c.fills, c.copies, c.pixelsSet, c.selects, c.stripes};
+    if (k >= skipped) {
+      total->fills += now.fills - last.fills;
+      total->copies += now.copies - last.copies;
+      total->pixels += now.pixels - last.pixels;
+      total->selects += now.selects - last.selects;
+      total->stripes += now.stripes - last.stripes;
+    }
+    last = now;
+  };
+  return RunDisplay(run, sheets, hooks, error);
+}
+
 std::vector<DisplayRun> FixtureRuns(const std::string& sourceDir) {
   const std::string scenarios = sourceDir + "/tests/e2e/scenarios/";
   // The demo song on 4 units with a repaint, then 3 units, then 4 again.

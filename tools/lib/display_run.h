@@ -58,6 +58,15 @@ Surface StartFrameMirror(MirrorSurface* mirror, const PixelSheet sheets[SheetCou
 bool RunDisplay(const DisplayRun& run, const PixelSheet sheets[SheetCount], const RunHooks& hooks,
                 std::string* error);
 
+// The surface calls a run's frames make, summed from frame `skipped` on (past
+// the first full redraw): as the frame code makes them, or with `mirrored`
+// as they reach the window below the mirror.
+struct SurfaceCalls {
+  uint64_t fills = 0, copies = 0, pixels = 0, selects = 0, stripes = 0;
+};
+bool CountSurfaceCalls(const DisplayRun& run, const PixelSheet sheets[SheetCount], bool mirrored, long skipped,
+                       SurfaceCalls* total, std::string* error);
+
 // The fixture file: for each run a line "run NAME FRAMES" followed by the
 // frames' hashes (low 32 bits, 8 hex digits, eight to a line).
 bool WriteFrameHashes(const std::string& path, const std::vector<std::pair<std::string, std::vector<uint32_t>>>& runs,
