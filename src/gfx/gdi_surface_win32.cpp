@@ -103,17 +103,11 @@ HBRUSH StripeBrush(int vertical, int width) {
   return b;
 }
 
-// Below three lines one blit per line is cheaper than the brush changes.
-constexpr int StripesFrom = 3;
-
 void GdiStripes(void* ctx, int x, int y, int w, int h, uint32_t colour, uint32_t other, int vertical, int width) {
   if (w <= 0 || h <= 0 || width <= 0) return;
   GdiSurface* g = Gdi(ctx);
   const int start = vertical ? x : y, span = vertical ? w : h;
-  const int lines = (span / width + 1) / 2;
-  HBRUSH brush = nullptr;
-  if (lines >= StripesFrom && width <= 4 && 8 % (2 * width) == 0 && start % width == 0)
-    brush = StripeBrush(vertical, width);
+  HBRUSH brush = StripesAsOnePattern(start, span, width) ? StripeBrush(vertical, width) : nullptr;
   // The pattern lies on the DC's grid: the lines take the set bits when they
   // start on an even step of it.
   const bool onSetBits = ((start / width) % 2 + 2) % 2 == 0;

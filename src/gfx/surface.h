@@ -69,3 +69,13 @@ inline Surface SurfaceDirect(const Surface& s) { return s.ops->Direct ? s.ops->D
 inline bool SurfaceShows(const Surface& s, int x, int y, int w, int h, uint32_t* colour) {
   return s.ops->Shows != nullptr && s.ops->Shows(s.ctx, x, y, w, h, colour) != 0;
 }
+
+// Whether the window's surface draws stripes of `width`-pixel lines over
+// `span` pixels from `start` (along the axis they step on) as one patterned
+// call: from three lines on (below that one call per line is cheaper than the
+// brush changes), where its 8-pixel pattern holds the width and the lines
+// start on the pattern's grid. Otherwise it draws the lines one by one and
+// leaves the steps between them as they are.
+inline bool StripesAsOnePattern(int start, int span, int width) {
+  return width > 0 && (span / width + 1) / 2 >= 3 && width <= 4 && 8 % (2 * width) == 0 && start % width == 0;
+}

@@ -1,8 +1,5 @@
-// Stripes drawn on a pixel surface as the window's surface draws them: one
-// patterned call from three lines on, where the 8-pixel pattern holds the
-// width and the lines start on its grid; otherwise the lines one by one, the
-// steps between them left as they are. Shared by the mirror's unit tests and
-// its fuzz target.
+// Stripes drawn on a pixel surface as the window's surface draws them
+// (StripesAsOnePattern). Shared by the mirror's unit tests and its fuzz target.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +10,7 @@ inline void StripesAsTheWindowDraws(const Surface& s, int x, int y, int w, int h
                                     int vertical, int width) {
   if (w <= 0 || h <= 0 || width <= 0) return;
   const int span = vertical ? w : h;
-  if ((span / width + 1) / 2 >= 3 && width <= 4 && 8 % (2 * width) == 0 && (vertical ? x : y) % width == 0)
+  if (StripesAsOnePattern(vertical ? x : y, span, width))
     return SurfaceFillStripes(s, x, y, w, h, colour, other, vertical, width);
   for (int at = 0; at < span; at += 2 * width)
     if (vertical)
