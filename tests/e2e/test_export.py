@@ -13,6 +13,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import simlog  # noqa: E402
 from harness import HOST_DIR, WIN32_DIR, Session, check, run_cases  # noqa: E402
 from test_record import close, private_folder, read_recording, recordings, ticks_of, wait_title  # noqa: E402
 
@@ -81,14 +82,9 @@ def read_midi(path):
 
 
 def sim_notes(log):
-    """(track name, MIDI note, song ms) of every key-on the player made."""
-    notes = []
-    for line in open(log, encoding="utf-8"):
-        if line.startswith("NOTE "):
-            f = dict(kv.split("=") for kv in line.split()[1:])
-            name = KINDS.get(int(f["kind"]), "Channel") + ("" if f["no"] == "0" else " " + f["no"])
-            notes.append((int(f["slot"]), name, int(f["key"]) + KEY_OFFSET, int(f["ms"])))
-    return notes
+    """(slot, track name, MIDI note, song ms) of every key-on the player made."""
+    return [(n["slot"], KINDS.get(n["channel_kind"], "Channel") + ("" if n["no"] == 0 else " %d" % n["no"]),
+             n["key"] + KEY_OFFSET, n["ms"]) for n in simlog.of_kind(simlog.read(log), "NOTE")]
 
 
 def near(times, at, tolerance):
