@@ -11,6 +11,8 @@ Each line becomes a dict with "kind" (REQUEST, DATA, PLAYFILE, PLAYFILE-FAILED, 
   LATE-DONE:       request (str), ok (int)
   MUTEX-TAKEN:     nothing more
   STEP:            at, steps, unixms (ints): a scenario step about to be published
+  NOTE:            slot, channel_kind (the line's kind=), no, key, ms (ints): a key-on the
+                   player made (--log-notes)
 Other lines (such as "ERROR ...") come back as {"kind": <first word>, "text": <rest>}.
 A line still being written (no newline yet) is left out.
 """
@@ -28,6 +30,11 @@ def parse_line(line):
         entry = {"kind": kind}
         for name, value in _NUMBERS.findall(rest):
             entry[name] = int(value)
+        return entry
+    if kind == "NOTE":
+        entry = {"kind": kind}
+        for name, value in _NUMBERS.findall(rest):
+            entry["channel_kind" if name == "kind" else name] = int(value)
         return entry
     if kind in ("HANG", "LATE", "LATE-DONE", "MUTEX-TAKEN"):
         entry = {"kind": kind}

@@ -13,11 +13,12 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import HOST_DIR, WIN32_DIR, Session, check, run_cases  # noqa: E402
-from test_record import close, private_folder, read_recording, recordings, ticks_of, wait_title  # noqa: E402
+import simlog  # noqa: E402
+from harness import WIN32_DIR, Session, check, run_cases  # noqa: E402
+from test_record import (REFRENDER, close, private_folder, read_recording, recordings, refrender,  # noqa: E402
+                         ticks_of, wait_title)
 
 SONG = "/usr/share/planetblupi/music/music008.mid"
-REFRENDER = os.path.join(HOST_DIR, "refrender")
 SECONDS = 10  # of song recorded: enough notes, a modest run
 KINDS = {1: "FM", 2: "SSG", 3: "PCM"}
 KEY_OFFSET = 24  # key 0 is MIDI note 24, as the simulated player maps it
@@ -81,14 +82,9 @@ def read_midi(path):
 
 
 def sim_notes(log):
-    """(track name, MIDI note, song ms) of every key-on the player made."""
-    notes = []
-    for line in open(log, encoding="utf-8"):
-        if line.startswith("NOTE "):
-            f = dict(kv.split("=") for kv in line.split()[1:])
-            name = KINDS.get(int(f["kind"]), "Channel") + ("" if f["no"] == "0" else " " + f["no"])
-            notes.append((int(f["slot"]), name, int(f["key"]) + KEY_OFFSET, int(f["ms"])))
-    return notes
+    """(slot, track name, MIDI note, song ms) of every key-on the player made."""
+    return [(n["slot"], KINDS.get(n["channel_kind"], "Channel") + ("" if n["no"] == 0 else " %d" % n["no"]),
+             n["key"] + KEY_OFFSET, n["ms"]) for n in simlog.of_kind(simlog.read(log), "NOTE")]
 
 
 def near(times, at, tolerance):
@@ -117,9 +113,7 @@ def record_and_export(variant, results):
         # The song time each tick saw (ElapsedTime, in hundredths).
         play = [struct.unpack("<I", e[3][4:8])[0] * 10 for e in entries if e[0] == "tick"]
         mid, table = s.path("song.mid"), s.path("song.csv")
-        r = subprocess.run([REFRENDER, "--replay", files[0], "--midi", mid, "--csv", table], stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, timeout=300)
-        check(r.returncode == 0, "refrender --midi failed: %s" % r.stdout.decode(errors="replace"))
+        refrender("--replay", files[0], "--midi", mid, "--csv", table)
         exported = read_midi(mid)
         # Key-ons the display must have seen: on a shown channel, after the
         # first tick (which only primes the key-on counts) and by the last. A
@@ -185,8 +179,7 @@ def test_a_damaged_recording_exports_up_to_its_first_bad_block():
     with tempfile.TemporaryDirectory(prefix="export-damaged-") as tmp:
         path = lambda name: os.path.join(tmp, name)  # noqa: E731
         whole, cut = path("whole.zrec"), path("cut.zrec")
-        subprocess.run([REFRENDER, "--demo", "--units", "4", "--frames", "400", "--record", whole], check=True,
-                       timeout=300)
+        refrender("--demo", "--units", "4", "--frames", "400", "--record", whole)
         data = open(whole, "rb").read()
         with open(cut, "wb") as f:
             f.write(data[:len(data) * 6 // 10])

@@ -15,9 +15,9 @@ import tempfile
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import HOST_DIR, SOURCE_DIR, check, run_cases  # noqa: E402
+from harness import SOURCE_DIR, check, run_cases  # noqa: E402
+from test_record import REFRENDER, refrender  # noqa: E402
 
-REFRENDER = os.path.join(HOST_DIR, "refrender")
 SCRIPT = os.path.join(SOURCE_DIR, "scripts", "render-video.sh")
 RATE = 48000
 SILENCE_S = 1.0
@@ -32,8 +32,7 @@ def path(name):
 def make_inputs():
     rec = path("demo.zrec")
     if not os.path.exists(rec):
-        subprocess.run([REFRENDER, "--demo", "--units", "1", "--frames", str(FRAMES), "--record", rec], check=True,
-                       timeout=300)
+        refrender("--demo", "--units", "1", "--frames", FRAMES, "--record", rec)
         with wave.open(path("tone.wav"), "wb") as w:
             w.setnchannels(1)
             w.setsampwidth(2)

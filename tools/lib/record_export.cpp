@@ -37,13 +37,6 @@ uint32_t UsPerBeat(int32_t bpm) {
   return uint32_t((60000000.0 / bpm) + 0.5);
 }
 
-void Append(std::string* out, const char* text) { out->append(text); }
-void AppendNumber(std::string* out, long v) {
-  char b[24];
-  std::snprintf(b, sizeof b, "%ld", v);
-  out->append(b);
-}
-
 }  // namespace
 
 bool ExportRow::operator==(const ExportRow& o) const {
@@ -121,28 +114,28 @@ void CsvTick(CsvExport* e, uint32_t tick, uint32_t clock, int units, const WorkS
     if (r == e->last[c]) continue;
     e->last[c] = r;
     std::string& t = e->text;
-    Append(&t, head);
-    AppendNumber(&t, c);
+    t += head;
+    t += std::to_string(c);
     t += ',';
-    Append(&t, ExportKindLabel(r.kind));
+    t += ExportKindLabel(r.kind);
     t += ',';
-    if (r.number) AppendNumber(&t, r.number);
+    if (r.number) t += std::to_string(r.number);
     t += ',';
-    if (r.key >= 0) AppendNumber(&t, r.key);
+    if (r.key >= 0) t += std::to_string(r.key);
     t += ',';
     t += ExportNoteName(r.noteIndex);
     t += ',';
-    if (r.tone >= 0) AppendNumber(&t, r.tone);
+    if (r.tone >= 0) t += std::to_string(r.tone);
     t += ',';
-    if (r.volume >= 0) AppendNumber(&t, r.volume);
+    if (r.volume >= 0) t += std::to_string(r.volume);
     t += ',';
-    if (r.tone >= 0) AppendNumber(&t, r.detune);
+    if (r.tone >= 0) t += std::to_string(r.detune);
     t += ',';
-    AppendNumber(&t, r.pan);
+    t += std::to_string(r.pan);
     t += ',';
-    Append(&t, r.effects);
+    t += r.effects;
     t += ',';
-    AppendNumber(&t, r.keyOnCount);
+    t += std::to_string(r.keyOnCount);
     t += ',';
     t += r.masked ? '1' : '0';
     t += '\n';
