@@ -14,15 +14,23 @@ constexpr int PitchSteps = 64;  // 1/64 semitone
 constexpr int MaxPitchPosition = KeyCount * PitchSteps - 1;
 constexpr int NoPanPosition = 256;
 
-enum : uint8_t {
-  GlyphH = 21,
-  GlyphV = 35,
-  GlyphT = 33,
-  GlyphW = 36,
-  GlyphP = 29,
-  GlyphN = 27,
-  GlyphDimDash = 40,
+// An effect slot shows the first of these bits it has set, as a letter of
+// the small font (and of the exports).
+struct EffectMark {
+  uint16_t bit;
+  char letter;
+  uint8_t glyph;
 };
+constexpr EffectMark EffectMarks[] = {
+    {0x8000, 'H', 21}, {0x0010, 'V', 35}, {0x0020, 'T', 33}, {0x0040, 'W', 36}, {0x0080, 'P', 29}, {0x0100, 'N', 27},
+};
+constexpr EffectMark NoEffect = {0, '.', 40};  // a dim dash
+
+const EffectMark& EffectMarkOf(uint16_t slotValue) {
+  for (const EffectMark& m : EffectMarks)
+    if (slotValue & m.bit) return m;
+  return NoEffect;
+}
 
 }  // namespace
 
@@ -62,12 +70,5 @@ int PanPosition(uint8_t pan) {
   return 2 + (pan - 136) / 4;
 }
 
-uint8_t EffectGlyph(uint16_t slotValue) {
-  if (slotValue & 0x8000) return GlyphH;
-  if (slotValue & 0x0010) return GlyphV;
-  if (slotValue & 0x0020) return GlyphT;
-  if (slotValue & 0x0040) return GlyphW;
-  if (slotValue & 0x0080) return GlyphP;
-  if (slotValue & 0x0100) return GlyphN;
-  return GlyphDimDash;
-}
+uint8_t EffectGlyph(uint16_t slotValue) { return EffectMarkOf(slotValue).glyph; }
+char EffectLetter(uint16_t slotValue) { return EffectMarkOf(slotValue).letter; }

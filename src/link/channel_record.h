@@ -27,3 +27,5 @@ int PitchPosition(const uint8_t* rec);
 int PanPosition(uint8_t pan);
 // Glyph code of one effect slot (H V T W P N or the dim dash).
 uint8_t EffectGlyph(uint16_t slotValue);
+// The same mark as a letter: H V T W P N, or '.' for none.
+char EffectLetter(uint16_t slotValue);

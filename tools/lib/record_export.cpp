@@ -19,16 +19,6 @@ constexpr double PlayStepMs = 10;
 // (about three days at 120 beats a minute); a hostile recording stops there.
 constexpr double MaxMidiTick = 0x0FFFFFFF;
 
-char EffectLetter(uint16_t slot) {
-  if (slot & 0x8000) return 'H';
-  if (slot & 0x0010) return 'V';
-  if (slot & 0x0020) return 'T';
-  if (slot & 0x0040) return 'W';
-  if (slot & 0x0080) return 'P';
-  if (slot & 0x0100) return 'N';
-  return '.';
-}
-
 const uint8_t* RecordOf(const WorkSnapshot& s, int channel) { return s.Records + ChannelRecordSize * channel; }
 
 uint32_t UsPerBeat(int32_t bpm) {
