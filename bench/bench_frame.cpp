@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "base/geometry.h"
-#include "engine/run_start.h"
 #include "panels/frame.h"
 #include "base/timing.h"
 #include "gfx/pixel_surface.h"
@@ -14,14 +13,12 @@
 #include "link/work_area.h"
 #include "panels/background.h"
 #include "panels/caches.h"
-#include "panels/layout.h"
+#include "panels/display_run.h"
 
 namespace {
 
-uint8_t* Rec(int slot) { return Snapshot.Records + ChannelRecordSize * slot; }
-
-void SetNote(int slot, int note, uint8_t keyOns) {
-  uint8_t* r = Rec(slot);
+void SetNote(WorkSnapshot& s, int slot, int note, uint8_t keyOns) {
+  uint8_t* r = SnapshotRecord(s, slot);
   r[0] = 1;  // in use
   const int pitch = 64 + 64 * note + 20;
   r[8] = uint8_t(pitch);
@@ -39,48 +36,42 @@ struct BenchDisplay {
   PixelCanvas canvas;
   ZoomSurface zoomed;
   Surface surface{};
+  DisplayRun run;
   bool ok = false;
 
   explicit BenchDisplay(int zoom) {
     ok = LoadPixelSheets(plain);
     for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plain[s], zoom, &sheets[s]);
-    StartDisplayRun(DisplayRunStart{4, false, false});
+    StartDisplayRun(&run, DisplayRunStart{4, false, false, zoom});
     InitCanvas(&canvas, zoom * WindowWidthFor(4), zoom * WindowHeight);
     for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
     surface = ZoomedSurface(&zoomed, PixelSurface(&canvas), zoom);
-    std::memset(&Snapshot, 0, sizeof Snapshot);
+    WorkSnapshot& shown = run.Snapshot;
+    std::memset(&shown, 0, sizeof shown);
     for (int i = 0; i < 64; ++i) {
-      Snapshot.KindArray[i] = uint8_t(1 + i % 3);
-      Snapshot.ChannelNoArray[i] = uint8_t(1 + i % 16);
-      SetNote(i, 24 + i % 48, 1);
+      shown.KindArray[i] = uint8_t(1 + i % 3);
+      shown.ChannelNoArray[i] = uint8_t(1 + i % 16);
+      SetNote(shown, i, 24 + i % 48, 1);
     }
-    Snapshot.Header[HdrTempo] = 132;
-    Snapshot.Header[HdrTotalClockCount] = 10000;
-    Snapshot.Header[HdrClockCount] = 1234;
-    PaintBackground(surface);
-    ResetDisplayCaches();
-    for (int f = 0; f < 300; ++f) DrawFrame(surface);  // meters and histories settle
+    shown.Header[HdrTempo] = 132;
+    shown.Header[HdrTotalClockCount] = 10000;
+    shown.Header[HdrClockCount] = 1234;
+    PaintBackground(surface, 4);
+    ResetDisplayCaches(&run.Display, 4);
+    for (int f = 0; f < 300; ++f) Frame();  // meters and histories settle
   }
+  void Frame() { DrawFrame(run, surface, run.Snapshot); }
 };
 
-// The caches are the process's own, so a display is settled again whenever
-// the benchmark switches zoom.
 BenchDisplay& Display(benchmark::State& state) {
   static BenchDisplay one(1), two(2);
-  static BenchDisplay* last = nullptr;
-  BenchDisplay& d = state.range(0) == 2 ? two : one;
-  if (last != &d) {
-    ResetDisplayCaches();
-    for (int f = 0; f < 300; ++f) DrawFrame(d.surface);
-    last = &d;
-  }
-  return d;
+  return state.range(0) == 2 ? two : one;
 }
 
 void BM_FrameNothingChanged(benchmark::State& state) {
   BenchDisplay& d = Display(state);
   if (!d.ok) return state.SkipWithError("sheets do not decode");
-  for (auto _ : state) DrawFrame(d.surface);
+  for (auto _ : state) d.Frame();
 }
 BENCHMARK(BM_FrameNothingChanged)->ArgName("zoom")->Arg(1)->Arg(2);
 
@@ -90,8 +81,8 @@ void BM_FrameEveryNoteChanges(benchmark::State& state) {
   uint8_t keyOns = 2;
   for (auto _ : state) {
     ++keyOns;
-    for (int i = 0; i < 64; ++i) SetNote(i, 24 + (i + keyOns) % 48, keyOns);
-    DrawFrame(d.surface);
+    for (int i = 0; i < 64; ++i) SetNote(d.run.Snapshot, i, 24 + (i + keyOns) % 48, keyOns);
+    d.Frame();
   }
 }
 BENCHMARK(BM_FrameEveryNoteChanges)->ArgName("zoom")->Arg(1)->Arg(2);
@@ -100,8 +91,8 @@ void BM_FullRedrawAfterReset(benchmark::State& state) {
   BenchDisplay& d = Display(state);
   if (!d.ok) return state.SkipWithError("sheets do not decode");
   for (auto _ : state) {
-    ResetDisplayCaches();
-    DrawFrame(d.surface);
+    ResetDisplayCaches(&d.run.Display, 4);
+    d.Frame();
   }
 }
 BENCHMARK(BM_FullRedrawAfterReset)->ArgName("zoom")->Arg(1)->Arg(2);

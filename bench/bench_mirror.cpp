@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "display_run.h"
+#include "scripted_run.h"
 #include "gfx/mirror_surface.h"
 
 namespace {
@@ -66,9 +66,9 @@ double FrameMicroseconds(bool highSpeed, bool mirrored, bool cold) {
   FrameClock clock;
   double total = 0;
   RunHooks hooks;
-  hooks.frameSurface = [&](const Surface&, int width, int height) {
+  hooks.frameSurface = [&](DisplayRun& run, const Surface&, int width, int height) {
     clock.inner = null;
-    if (mirrored) clock.inner = StartFrameMirror(&mirror, sheets, null, width, height);
+    if (mirrored) clock.inner = StartFrameMirror(&mirror, sheets, null, width, height, run);
     return Surface{&ClockOps, &clock};
   };
   hooks.frameDone = [&] {
@@ -80,7 +80,7 @@ double FrameMicroseconds(bool highSpeed, bool mirrored, bool cold) {
     if (cold)
       for (size_t i = 0; i < sweep.size(); i += 64) sweep[i]++;
   };
-  DisplayRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
+  ScriptedRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
   std::string error;
   if (!RunDisplay(run, sheets, hooks, &error)) return -1;
   return total / double(Frames - Skipped);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "engine/run_start.h"
+#include "panels/display_run.h"
 #include "panels/buttons.h"
 #include "panels/frame.h"
 #include "base/timing.h"
@@ -33,13 +33,14 @@ const std::vector<WorkSnapshot>& DemoSnapshots() {
   static PlayerState player;
   PlayerLoad(&player, BuildDemoSong(), true);
   std::vector<uint8_t> area(SimAreaSize(SimRecordsOffset));
+  WorkSnapshot snapshot = InitialSnapshot();
   for (int t = 0; t < Ticks; ++t) {
     PlayerAdvance(&player, t == 0 ? 0 : 32);
     WorkImage image;
     PlayerImage(player, &image);
     WriteWorkArea(image, area.data(), uint32_t(area.size()), SimRecordsOffset);
-    CopyWorkArea(area.data(), area.size(), SimRecordsOffset, Units);
-    snaps.push_back(Snapshot);
+    CopyWorkArea(&snapshot, area.data(), area.size(), SimRecordsOffset, Units);
+    snaps.push_back(snapshot);
   }
   return snaps;
 }
@@ -93,6 +94,7 @@ struct ReplayBench {
   PixelCanvas canvas;
   Surface surface{};
   std::vector<uint8_t> rgb;
+  DisplayRun* run = nullptr;
 };
 
 void BM_ReplayDemoFrames(benchmark::State& state) {
@@ -105,7 +107,9 @@ void BM_ReplayDemoFrames(benchmark::State& state) {
 
   static ReplayBench b;
   if (!LoadPixelSheets(b.sheets)) return state.SkipWithError("sheets do not decode");
-  StartDisplayRun(DisplayRunStart{Units, false, false});
+  static DisplayRun run;
+  StartDisplayRun(&run, DisplayRunStart{Units, false, false});
+  b.run = &run;
   InitCanvas(&b.canvas, WindowWidthFor(Units), WindowHeight);
   for (int s = 0; s < SheetCount; ++s) b.canvas.sheets[s] = &b.sheets[s];
   b.surface = PixelSurface(&b.canvas);
@@ -114,17 +118,16 @@ void BM_ReplayDemoFrames(benchmark::State& state) {
   // Each frame drawn and turned into the RGB bytes an encoder reads.
   v.Tick = [](void* c, uint32_t, uint32_t, int, const WorkSnapshot& s) {
     ReplayBench* r = static_cast<ReplayBench*>(c);
-    Snapshot = s;
-    DrawFrame(r->surface);
+    DrawFrame(*r->run, r->surface, s);
     r->rgb.resize(r->canvas.pixels.size() * 3);
     uint8_t* p = r->rgb.data();
     for (uint32_t px : r->canvas.pixels) *p++ = uint8_t(px), *p++ = uint8_t(px >> 8), *p++ = uint8_t(px >> 16);
     benchmark::DoNotOptimize(r->rgb.data());
   };
   for (auto _ : state) {
-    PaintBackground(b.surface);
-    ResetDisplayCaches();
-    RedrawAllButtonsOn(b.surface);
+    PaintBackground(b.surface, Units);
+    ResetDisplayCaches(&run.Display, Units);
+    RedrawAllButtonsOn(b.surface, &run.ButtonBar);
     ReadRecording(file.data(), file.size(), v);
   }
   state.SetItemsProcessed(state.iterations() * Ticks);  // items per second = frames per second

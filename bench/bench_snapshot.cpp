@@ -13,9 +13,10 @@ constexpr uint32_t RecordsAt = 352;
 void BM_SnapshotCopy64Channels(benchmark::State& state) {
   std::vector<uint8_t> view(RecordsAt + MaxChannels * ChannelRecordSize);
   for (size_t i = 0; i < view.size(); ++i) view[i] = static_cast<uint8_t>(i * 31 + 7);
+  WorkSnapshot snapshot = InitialSnapshot();
   for (auto _ : state) {
-    CopyWorkArea(view.data(), view.size(), RecordsAt, 4);
-    benchmark::DoNotOptimize(Snapshot);
+    CopyWorkArea(&snapshot, view.data(), view.size(), RecordsAt, 4);
+    benchmark::DoNotOptimize(snapshot);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * (WorkHeaderSize + 3 * ChannelArraySize + MaxChannels * ChannelRecordSize));
@@ -25,8 +26,9 @@ BENCHMARK(BM_SnapshotCopy64Channels);
 // A view too short for the records: only the checks run.
 void BM_SnapshotCopyShortView(benchmark::State& state) {
   std::vector<uint8_t> view(RecordsAt);
+  WorkSnapshot snapshot = InitialSnapshot();
   for (auto _ : state) {
-    CopyWorkArea(view.data(), view.size(), 4294967000u, 4);
+    CopyWorkArea(&snapshot, view.data(), view.size(), 4294967000u, 4);
     benchmark::ClobberMemory();
   }
 }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "display_run.h"
+#include "scripted_run.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void BM_DemoSongSurfaceCalls(benchmark::State& state) {
   static PixelSheet sheets[SheetCount];
   static const bool loaded = LoadPixelSheets(sheets);
   if (!loaded) return state.SkipWithError("sheets do not decode");
-  DisplayRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
+  ScriptedRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
   SurfaceCalls calls;
   for (auto _ : state) {
     std::string error;

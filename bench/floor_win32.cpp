@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "display_run.h"
+#include "scripted_run.h"
 #include "gfx/gdi_surface_win32.h"
 #include "gfx/images_win32.h"
 #include "gfx/mirror_surface.h"
@@ -43,6 +43,8 @@ HWND Window = nullptr;
 HANDLE Mapping = nullptr;
 HANDLE Wake = nullptr;
 HBITMAP Bitmaps[2] = {};
+PlayerInfo Player{};
+SheetImages Images;
 uint8_t Copy[WorkHeaderSize + 3 * ChannelArraySize + MaxChannels * ChannelRecordSize];
 
 // One drawing call as it reached the window.
@@ -85,8 +87,8 @@ bool RecordDemoFrames(bool highSpeed) {
   Frames.assign(1, {});
   Recording = &Frames.back();
   RunHooks hooks;
-  hooks.frameSurface = [&](const Surface&, int width, int height) {
-    return StartFrameMirror(&mirror, sheets, Surface{&RecordingOps, nullptr}, width, height);
+  hooks.frameSurface = [&](DisplayRun& run, const Surface&, int width, int height) {
+    return StartFrameMirror(&mirror, sheets, Surface{&RecordingOps, nullptr}, width, height, run);
   };
   hooks.frameDone = [&] { FlushMirror(&mirror); };
   hooks.afterFrame = [&](long k, const PixelCanvas&, uint64_t) {
@@ -94,7 +96,7 @@ bool RecordDemoFrames(bool highSpeed) {
     else Frames.emplace_back();
     Recording = &Frames.back();
   };
-  DisplayRun run{"demo", "", highSpeed, false, {{4, ReplayFrames, -1}}};
+  ScriptedRun run{"demo", "", highSpeed, false, {{4, ReplayFrames, -1}}};
   std::string error;
   if (!RunDisplay(run, sheets, hooks, &error)) return false;
   Frames.pop_back();
@@ -134,7 +136,7 @@ DWORD WINAPI FrameThread(LPVOID) {
     if (!Frames.empty()) {
       // Drawing as zorvane.exe's display thread does, from one memory DC.
       GdiSurface gdi;
-      if (OpenGdiSurface(&gdi, dc)) {
+      if (OpenGdiSurface(&gdi, dc, &Images)) {
         Replay(Frames[NextFrame], GdiSurfaceOf(&gdi));
         NextFrame = (NextFrame + 1) % Frames.size();
         CloseGdiSurface(&gdi);
@@ -173,7 +175,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
   // The same player objects zorvane.exe reads: its layout answer and its
   // named mapping.
-  if (!QueryWorkLayout()) return 1;
+  if (!QueryWorkLayout(&Player)) return 1;
   Mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, KELTRA_WORK_NAME);
   if (Mapping == nullptr) return 1;
 
@@ -191,7 +193,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (Window == nullptr) return 1;
   ShowWindow(Window, SW_SHOWNOACTIVATE);
   if (replay) {
-    LoadAllImages(Window, 1);
+    LoadAllImages(&Images, Window, 1);
     if (!RecordDemoFrames(highSpeed)) return 1;
   }
 

@@ -88,8 +88,8 @@ endforeach()
 # The floor's /replay draws the demo song's window calls: it runs the frames
 # on the pixel surface as the reference renderer does, and draws with the
 # display's own GDI surface.
-target_sources(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib/display_run.cpp ${SIM_NEUTRAL}
-  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp ${CMAKE_SOURCE_DIR}/src/gfx/button_sheet_host.cpp
+target_sources(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib/scripted_run.cpp ${SIM_NEUTRAL}
+  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp
   ${CMAKE_SOURCE_DIR}/assets/generated/button_image_host.cpp
   ${CMAKE_SOURCE_DIR}/src/gfx/gdi_surface_win32.cpp ${CMAKE_SOURCE_DIR}/src/gfx/images_win32.cpp)
 target_include_directories(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
@@ -100,7 +100,7 @@ target_include_directories(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
 file(GLOB REFRENDER_SRCS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/*.cpp")
 add_executable(refrender ${REFRENDER_SRCS} ${CMAKE_SOURCE_DIR}/tools/lib/png_writer.cpp
   ${CMAKE_SOURCE_DIR}/tools/lib/record_export.cpp ${SIM_NEUTRAL}
-  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp ${CMAKE_SOURCE_DIR}/src/gfx/button_sheet_host.cpp
+  ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp
   ${CMAKE_SOURCE_DIR}/assets/generated/button_image_host.cpp)
 target_include_directories(refrender PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
 target_link_libraries(refrender PRIVATE zorvane_win32_core)

@@ -3,20 +3,10 @@
 
 #include "app/command_line.h"
 #include "app/exit_codes.h"
-#include "app/options.h"
 #include "app/placement.h"
 #include "app/settings.h"
 #include "app/shell_win32.h"
 #include "base/geometry.h"
-#include "base/timing.h"
-#include "engine/refresh_win32.h"
-#include "engine/run_start.h"
-#include "gfx/images_win32.h"
-#include "link/command_channel.h"
-#include "link/snapshot_ring.h"
-#include "link/snapshot_win32.h"
-#include "panels/layout.h"
-#include "record/record_win32.h"
 
 namespace {
 
@@ -55,36 +45,50 @@ void DeclareDpiAware() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-  RunOptions& options = Options;
+  // Large, and never freed: a tick of a timer that could not be killed
+  // synchronously may still run while the process ends.
+  Shell& shell = *new Shell;
+  RunOptions& options = shell.Options;
   ParseCommandLine(GetCommandLineA(), &options);
   if (FindWindowA(ClassName, nullptr) != nullptr) return 0;
   if (!RegisterMainClass(instance)) return ExitNoWindowClass;
   LoadSettings(&options);
   if (options.Zoom > 1) DeclareDpiAware();
-  LoadButtonImage(options.Zoom);
-  StartDisplayRun(DisplayRunStart{options.Units, options.HighSpeed, options.Alternate});
-  if (!QueryVersion()) return BootError(options.TextLanguage, TextPlayerMissing, ExitPlayerMissing);
-  if (!QueryWorkLayout()) return BootError(options.TextLanguage, TextPlayerInfo, ExitPlayerInfo);
-  if (!OpenWorkArea()) return BootError(options.TextLanguage, TextSharedMemory, ExitSharedMemory);
+  LoadButtonImage(&shell.Images, options.Zoom);
+  PlayerInfo player{};
+  if (!QueryVersion(&player)) return BootError(options.TextLanguage, TextPlayerMissing, ExitPlayerMissing);
+  if (!QueryWorkLayout(&player)) return BootError(options.TextLanguage, TextPlayerInfo, ExitPlayerInfo);
+  if (!OpenWorkArea(&shell.Area, player.RecordsOffset))
+    return BootError(options.TextLanguage, TextSharedMemory, ExitSharedMemory);
+
+  // The run, and with it the delay ring: the timer's thread records into the
+  // ring from the first tick.
+  DisplayRun& run = shell.Run;
+  StartDisplayRun(&run, DisplayRunStart{options.Units, options.HighSpeed, options.Alternate, options.Zoom,
+                                        options.DelayMs, player, nullptr});
+  RefreshEngine& engine = shell.Engine;
+  engine.Run = &run;
+  engine.Area = &shell.Area;
+  engine.Recording = &shell.Recording;
+  engine.Sheets = &shell.Images;
 
   HWND window = CreateWindowExA(WS_EX_ACCEPTFILES, ClassName, ClassName, WS_POPUP, 0, 0,
-                                ZoomedWindowWidth(options.Units, options.Zoom), ZoomedWindowHeight(options.Zoom),
-                                nullptr, nullptr, instance, nullptr);
+                                ZoomedWindowWidth(options.Units, run.Zoom), ZoomedWindowHeight(run.Zoom), nullptr,
+                                nullptr, instance, &shell);
   if (window == nullptr) return ExitNoWindow;  // nothing to show without the window
   SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) | WS_SYSMENU);
-  LoadAllImages(window, options.Zoom);
-  // Before the timer: its thread records into the ring from the first tick.
-  InitSnapshotRing(DelayTicks(options.DelayMs, TimerPeriodFor(options.HighSpeed ? 1 : 0)),
-                   static_cast<uint32_t>(options.DelayMs));
+  LoadAllImages(&shell.Images, window, run.Zoom);
   // As stored while the strip can still be grabbed; a window that would open
   // out of reach (a position kept from a larger screen) comes the least way back.
-  const Point32 origin = ReachableOriginOnMonitors(options.Position, ScaledRect(Layout.DragStrip, options.Zoom));
+  const Point32 origin = ReachableOriginOnMonitors(options.Position, ScaledRect(run.Layout.DragStrip, run.Zoom));
   SetWindowPos(window, HWND_TOP, origin.x, origin.y, 0, 0, SWP_NOSIZE);
   ShowWindow(window, showCommand);
-  if (options.RecordAtStart) StartRecording(window, options, options.Units);  // before the first tick
-  SetDisplayZoom(options.Zoom);
-  if (!StartDisplayThread(window)) return ExitNoDisplayThread;
-  OpenStartupGate();
+  if (options.RecordAtStart) {  // before the first tick
+    const RecordingStart start{&options, options.Units, &run.Player, SnapshotRingBytes(run.Ring) != 0};
+    StartRecording(&shell.Recording, window, start);
+  }
+  if (!StartDisplayThread(&engine, window)) return ExitNoDisplayThread;
+  OpenStartupGate(&engine);
 
   MSG message;
   BOOL got;
@@ -97,10 +101,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   const int exitCode = got == 0 ? static_cast<int>(message.wParam) : 0;
 
   // Timer before thread, both before the mapping: no tick may touch a closed handle.
-  StopRefreshTimer();
-  EndRecordingAtExit();
-  StopDisplayThread();
-  SaveSettings(options, Layout.UnitCount.load());
-  CloseWorkArea();
+  StopRefreshTimer(&engine);
+  EndRecordingAtExit(&shell.Recording);
+  StopDisplayThread(&engine);
+  SaveSettings(options, run.Layout.UnitCount.load());
+  CloseWorkArea(&shell.Area);
   return exitCode;
 }

@@ -1,8 +1,5 @@
 #include "app/window_logic.h"
 
-#include "panels/layout.h"
-
-MainWindowState WindowState = {0, {0, 0}, 0, {0, 0}, {false, {0, 0}}};
 
 Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position, int32_t windowHeight) {
   const int32_t free = sw - windowWidth;
@@ -15,36 +12,38 @@ Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position
   return Point32{x, y};
 }
 
-bool DragStartsAt(int32_t x, int32_t y, CaptureHolder holder) {
-  return holder != CaptureHeldByOther && RectContains(Layout.DragStrip, x, y);
+bool DragStartsAt(const ClientRect& dragStrip, int32_t x, int32_t y, CaptureHolder holder) {
+  return holder != CaptureHeldByOther && RectContains(dragStrip, x, y);
 }
 
-void BeginDrag(Point32 anchor, uintptr_t replaced, uintptr_t dragCursor) {
-  if (WindowState.DragState == 0 && replaced != dragCursor) WindowState.SavedClassCursor = replaced;
-  WindowState.DragAnchor = anchor;
-  WindowState.DragState = 1;
+void BeginDrag(MainWindowState* w, Point32 anchor, uintptr_t replaced, uintptr_t dragCursor) {
+  if (w->DragState == 0 && replaced != dragCursor) w->SavedClassCursor = replaced;
+  w->DragAnchor = anchor;
+  w->DragState = 1;
 }
 
-bool CaptureChangeEndsDrag(CaptureHolder newHolder) { return WindowState.DragState != 0 && newHolder != CaptureHeldBySelf; }
-
-uintptr_t EndDrag() {
-  WindowState.DragState = 0;
-  return WindowState.SavedClassCursor;
+bool CaptureChangeEndsDrag(const MainWindowState& w, CaptureHolder newHolder) {
+  return w.DragState != 0 && newHolder != CaptureHeldBySelf;
 }
 
-Point32 DragOrigin(Point32 cursorScreen) {
-  return Point32{cursorScreen.x - WindowState.DragAnchor.x, cursorScreen.y - WindowState.DragAnchor.y};
+uintptr_t EndDrag(MainWindowState* w) {
+  w->DragState = 0;
+  return w->SavedClassCursor;
 }
 
-void NoteWindowOrigin(Point32 screenOrigin, bool minimised, bool maximised) {
+Point32 DragOrigin(const MainWindowState& w, Point32 cursorScreen) {
+  return Point32{cursorScreen.x - w.DragAnchor.x, cursorScreen.y - w.DragAnchor.y};
+}
+
+void NoteWindowOrigin(MainWindowState* w, Point32 screenOrigin, bool minimised, bool maximised) {
   // Minimised and maximised origins are not where the window comes back to.
   if (minimised || maximised) return;
-  WindowState.RestoredTrack = RestoredOriginTrack{true, screenOrigin};
+  w->RestoredTrack = RestoredOriginTrack{true, screenOrigin};
 }
 
-bool RestoredOrigin(bool placementRead, Point32 placementNormal, Point32* out) {
-  if (WindowState.RestoredTrack.Known) {
-    *out = WindowState.RestoredTrack.Origin;
+bool RestoredOrigin(const MainWindowState& w, bool placementRead, Point32 placementNormal, Point32* out) {
+  if (w.RestoredTrack.Known) {
+    *out = w.RestoredTrack.Origin;
     return true;
   }
   if (!placementRead) return false;

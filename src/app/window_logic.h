@@ -16,27 +16,6 @@ Point32 DockOrigin(int32_t sw, int32_t sh, int32_t windowWidth, int32_t position
 // Who holds the mouse capture, seen from the main window.
 enum CaptureHolder { CaptureHeldByNone = 0, CaptureHeldBySelf = 1, CaptureHeldByOther = 2 };
 
-// Whether a left press at (x, y) starts a drag: inside Layout.DragStrip, and not
-// while another window (a menu, another program's drag) holds the mouse. A
-// capture the window itself still holds for a lit button does not count.
-bool DragStartsAt(int32_t x, int32_t y, CaptureHolder holder);
-// Records a drag begun at `anchor`, the class cursor `replaced` having given
-// way to `dragCursor`. Only a cursor other than the drag cursor is kept to be
-// given back, so a second start cannot make the four-way arrow permanent.
-void BeginDrag(Point32 anchor, uintptr_t replaced, uintptr_t dragCursor);
-// Whether the capture passing to `newHolder` ends the drag under way: the
-// drag lives on the window's capture.
-bool CaptureChangeEndsDrag(CaptureHolder newHolder);
-// Ends the drag; returns the class cursor to give back (0: leave it).
-uintptr_t EndDrag();
-// The window origin that keeps the grabbed point under the cursor.
-Point32 DragOrigin(Point32 cursorScreen);
-// The move operation moves only when the target differs from where the
-// restored window stands.
-inline bool MoveNeeded(Point32 target, Point32 restoredTopLeft) {
-  return target.x != restoredTopLeft.x || target.y != restoredTopLeft.y;
-}
-
 // The restored (neither minimised nor maximised) window's screen origin, as
 // the window's own moves report it. The placement's normal position is in
 // workspace coordinates on some systems and in screen coordinates on others,
@@ -57,11 +36,33 @@ struct MainWindowState {
   Point32 PressPosition;
   RestoredOriginTrack RestoredTrack;
 };
-extern MainWindowState WindowState;
-void NoteWindowOrigin(Point32 screenOrigin, bool minimised, bool maximised);
+
+// Whether a left press at (x, y) starts a drag: inside the drag strip, and not
+// while another window (a menu, another program's drag) holds the mouse. A
+// capture the window itself still holds for a lit button does not count.
+bool DragStartsAt(const ClientRect& dragStrip, int32_t x, int32_t y, CaptureHolder holder);
+
+// Records a drag begun at `anchor`, the class cursor `replaced` having given
+// way to `dragCursor`. Only a cursor other than the drag cursor is kept to be
+// given back, so a second start cannot make the four-way arrow permanent.
+void BeginDrag(MainWindowState* w, Point32 anchor, uintptr_t replaced, uintptr_t dragCursor);
+// Whether the capture passing to `newHolder` ends the drag under way: the
+// drag lives on the window's capture.
+bool CaptureChangeEndsDrag(const MainWindowState& w, CaptureHolder newHolder);
+// Ends the drag; returns the class cursor to give back (0: leave it).
+uintptr_t EndDrag(MainWindowState* w);
+// The window origin that keeps the grabbed point under the cursor.
+Point32 DragOrigin(const MainWindowState& w, Point32 cursorScreen);
+// The move operation moves only when the target differs from where the
+// restored window stands.
+inline bool MoveNeeded(Point32 target, Point32 restoredTopLeft) {
+  return target.x != restoredTopLeft.x || target.y != restoredTopLeft.y;
+}
+
+void NoteWindowOrigin(MainWindowState* w, Point32 screenOrigin, bool minimised, bool maximised);
 // The restored origin into *out; false when neither a move was seen nor the
 // placement could be read.
-bool RestoredOrigin(bool placementRead, Point32 placementNormal, Point32* out);
+bool RestoredOrigin(const MainWindowState& w, bool placementRead, Point32 placementNormal, Point32* out);
 
 // System menu items while the window is in show state `showCmd`; a placement
 // that cannot be read counts as the normal state.

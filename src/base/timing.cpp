@@ -4,13 +4,9 @@ const int32_t LevelDecayBase[LevelDecayEntries + 1] = {
     12, 11, 10, 9, 8, 7, 6, 5, 5, 4, 4, 4, 3, 3, 3, 3,
     2,  2,  2,  2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0};
 
-SpeedTiming Timing = {0, 32, 4, 2, 1,
-                      {6, 5, 5, 4, 4, 3, 3, 2, 2, 2, 2, 2, 1, 1, 1, 1,
-                       1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}};
-
-void ApplySpeedModeValues(int32_t mode) {
+void ApplySpeedModeValues(SpeedTiming* timing, int32_t mode) {
   int32_t divisor;
-  SpeedTiming& t = Timing;
+  SpeedTiming& t = *timing;
   if (mode != 0) {
     t.TimerPeriod = 16;
     t.TimerResolution = 2;
@@ -29,4 +25,5 @@ void ApplySpeedModeValues(int32_t mode) {
     const int32_t q = LevelDecayBase[level] / divisor;
     t.LevelDecaySteps[level] = q != 0 ? q : 1;  // a level never decays in zero frames
   }
+  t.LevelDecaySteps[LevelDecayEntries] = 0;
 }

@@ -5,7 +5,6 @@
 #include "link/masks.h"
 #include "link/work_area.h"
 
-ChannelMenuState ChannelMenu = {0, 0};
 const ClientRect CornerBox = {0, 0, 18, 18};
 
 CommandPlan PlanCommand(uint32_t id) {
@@ -39,10 +38,10 @@ int32_t ChangedUnitCount(int32_t units, int32_t delta) {
   return next >= 1 && next <= MaxUnits ? next : 0;
 }
 
-int HitTestChannel(int32_t units, int32_t x, int32_t y) {
+int HitTestChannel(const WorkSnapshot& shown, int32_t units, int32_t x, int32_t y) {
   const int channels = RowsPerUnit * units;
   for (int n = 0; n < channels && n < MaxChannels; ++n) {
-    if (!RecordInUse(SnapshotRecord(n))) continue;
+    if (!RecordInUse(SnapshotRecord(shown, n))) continue;
     const int32_t left = UnitWidth * (n / RowsPerUnit) + RowLeft;
     const int32_t top = FirstRowY + RowPitch * (n % RowsPerUnit);
     if (RectContains(ClientRect{left, top, left + RowWidth, top + RowHeight}, x, y)) return n;
@@ -50,26 +49,27 @@ int HitTestChannel(int32_t units, int32_t x, int32_t y) {
   return -1;
 }
 
-DoubleClickPlan PlanDoubleClick(int32_t units, int32_t x, int32_t y, bool shiftDown) {
+DoubleClickPlan PlanDoubleClick(ChannelMenuState* menu, const WorkSnapshot& shown, int32_t units, int32_t x,
+                                int32_t y, bool shiftDown) {
   DoubleClickPlan p = {RectContains(CornerBox, x, y), 0};
-  const int n = HitTestChannel(units, x, y);
+  const int n = HitTestChannel(shown, units, x, y);
   if (n == -1) return p;
-  ChannelMenu.MenuChannel = n;
-  const bool toggle = (ChannelMenu.DoubleClickAction == 0) != shiftDown;
+  menu->MenuChannel = n;
+  const bool toggle = (menu->DoubleClickAction == 0) != shiftDown;
   p.PostCommand = toggle ? CmdToggleMask : CmdMaskOthers;
   return p;
 }
 
-int RightPressChannel(int32_t units, int32_t x, int32_t y) {
+int RightPressChannel(ChannelMenuState* menu, const WorkSnapshot& shown, int32_t units, int32_t x, int32_t y) {
   if (RectContains(CornerBox, x, y)) return -1;
-  const int n = HitTestChannel(units, x, y);
-  if (n != -1) ChannelMenu.MenuChannel = n;
+  const int n = HitTestChannel(shown, units, x, y);
+  if (n != -1) menu->MenuChannel = n;
   return n;
 }
 
-ChannelMenuMarks ChannelMenuMarksNow() {
-  return ChannelMenuMarks{ChannelMenu.DoubleClickAction == 0 ? uint32_t{CmdDoubleClickToggles} : uint32_t{CmdDoubleClickMasksOthers},
-                          CountMasked(Snapshot.MaskArray) == 0};
+ChannelMenuMarks ChannelMenuMarksFor(const ChannelMenuState& menu, const WorkSnapshot& shown) {
+  const uint32_t checked = menu.DoubleClickAction == 0 ? uint32_t{CmdDoubleClickToggles} : uint32_t{CmdDoubleClickMasksOthers};
+  return ChannelMenuMarks{checked, CountMasked(shown.MaskArray) == 0};
 }
 
 int MenuResourceFor(int kind) {

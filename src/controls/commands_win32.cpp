@@ -53,17 +53,18 @@ void DispatchCommand(HWND window, uint32_t id, const CommandContext& context) {
       if (next != 0 && context.ChangeUnits) context.ChangeUnits(window, next);
       break;
     }
-    case ActionToggleMask: ToggleChannelMask(ChannelMenu.MenuChannel); break;
-    case ActionMaskOthers: MaskOtherChannels(ChannelMenu.MenuChannel); break;
+    case ActionToggleMask: ToggleChannelMask(*context.Shown, context.Menu->MenuChannel); break;
+    case ActionMaskOthers: MaskOtherChannels(context.Menu->MenuChannel); break;
     case ActionClearMasks: ClearChannelMasks(); break;
-    case ActionInvertMasks: InvertChannelMasks(); break;
-    case ActionSetDoubleClick: ChannelMenu.DoubleClickAction = p.DoubleClickValue; break;
+    case ActionInvertMasks: InvertChannelMasks(*context.Shown); break;
+    case ActionSetDoubleClick: context.Menu->DoubleClickAction = p.DoubleClickValue; break;
     case ActionHomePage: OpenHomePage(window, context.TextLanguage); break;
     case ActionNone: break;
   }
 }
 
-int ShowContextMenu(HWND window, int kind, int32_t x, int32_t y, Language language) {
+int ShowContextMenu(HWND window, int kind, int32_t x, int32_t y, Language language,
+                    const ChannelMenuMarks* marks) {
   const int resource = MenuResourceFor(kind);
   if (resource == 0) return 0;
   POINT at = {x, y};
@@ -76,24 +77,26 @@ int ShowContextMenu(HWND window, int kind, int32_t x, int32_t y, Language langua
     return 0;
   }
   SetMenuTexts(popup, kind, language);
-  if (kind == ChannelMenuKind) {
-    const ChannelMenuMarks marks = ChannelMenuMarksNow();
-    CheckMenuItem(popup, marks.CheckedItem, MF_BYCOMMAND | MF_CHECKED);
-    if (marks.ClearGreyed) EnableMenuItem(popup, CmdClearMasks, MF_BYCOMMAND | MF_GRAYED);
+  if (kind == ChannelMenuKind && marks) {
+    CheckMenuItem(popup, marks->CheckedItem, MF_BYCOMMAND | MF_CHECKED);
+    if (marks->ClearGreyed) EnableMenuItem(popup, CmdClearMasks, MF_BYCOMMAND | MF_GRAYED);
   }
   TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr);
   DestroyMenu(menu);
   return 1;
 }
 
-void DoubleClickActionAt(HWND window, int32_t units, int32_t x, int32_t y) {
+void DoubleClickActionAt(HWND window, ChannelMenuState* menu, const WorkSnapshot& shown, int32_t units, int32_t x,
+                         int32_t y) {
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  const DoubleClickPlan p = PlanDoubleClick(units, x, y, shift);
+  const DoubleClickPlan p = PlanDoubleClick(menu, shown, units, x, y, shift);
   if (p.PostDestroy) PostMessageA(window, WM_DESTROY, 0, 0);
   if (p.PostCommand) PostMessageA(window, WM_COMMAND, static_cast<WPARAM>(p.PostCommand), 0);
 }
 
-void RightPress(HWND window, int32_t units, Point32 at, Point32 client, Language language) {
-  if (RightPressChannel(units, at.x, at.y) == -1) return;
-  ShowContextMenu(window, ChannelMenuKind, client.x, client.y, language);
+void RightPress(HWND window, ChannelMenuState* menu, const WorkSnapshot& shown, int32_t units, Point32 at,
+                Point32 client, Language language) {
+  if (RightPressChannel(menu, shown, units, at.x, at.y) == -1) return;
+  const ChannelMenuMarks marks = ChannelMenuMarksFor(*menu, shown);
+  ShowContextMenu(window, ChannelMenuKind, client.x, client.y, language, &marks);
 }

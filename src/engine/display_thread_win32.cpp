@@ -1,87 +1,80 @@
 #include <windows.h>
 
 #include "base/geometry.h"
-#include "base/timing.h"
 #include "engine/refresh_win32.h"
 #include "gfx/gdi_surface_win32.h"
-#include "gfx/images_win32.h"
-#include "gfx/mirror_surface.h"
 #include "gfx/zoom_surface.h"
 #include "panels/background.h"
-#include "panels/caches.h"
 #include "panels/frame.h"
-#include "panels/layout.h"
 
 namespace {
 
-// What the frames last put on the window, so that GDI is asked only for
-// what changes. Display thread only; each start of the thread begins anew.
-MirrorSurface WindowMirror;
-
 // One frame straight onto the window; the memory DC only holds the sheet
 // the copies come from.
-void DrawOneFrame() {
-  HDC window = GetDC(Refresh.DisplayWindow);
+void DrawOneFrame(RefreshEngine* e) {
+  DisplayRun& run = *e->Run;
+  HDC window = GetDC(e->DisplayWindow);
   if (window == nullptr) return;
   GdiSurface gdi;
-  if (OpenGdiSurface(&gdi, window)) {
-    // DrawFrame selects Images.SmallGlyphsImage first thing. A stop ends it between
+  if (OpenGdiSurface(&gdi, window, e->Sheets)) {
+    // DrawFrame selects the small glyphs first thing. A stop ends it between
     // rows; what the mirror holds back, the sheet and both DCs still go below.
     // The mirror works in the frame's own pixels, above the zoom.
     ZoomSurface zoom;
-    DrawFrame(MirrorSurfaceOver(&WindowMirror, ZoomedSurface(&zoom, GdiSurfaceOf(&gdi), Refresh.Zoom)),
-              &Refresh.DisplayRunFlag);
-    FlushMirror(&WindowMirror);
+    const Surface s = MirrorSurfaceOver(&e->WindowMirror, ZoomedSurface(&zoom, GdiSurfaceOf(&gdi), run.Zoom));
+    DrawFrame(run, s, DelayedSnapshot(&run.Ring, run.Snapshot), &e->DisplayRunFlag);
+    FlushMirror(&e->WindowMirror);
     CloseGdiSurface(&gdi);
   }
-  ReleaseDC(Refresh.DisplayWindow, window);
+  ReleaseDC(e->DisplayWindow, window);
 }
 
 }  // namespace
 
-DWORD WINAPI DisplayThreadMain(LPVOID) {
-  ApplySpeedMode(Timing.SpeedMode);
+DWORD WINAPI DisplayThreadMain(LPVOID parameter) {
+  RefreshEngine* e = static_cast<RefreshEngine*>(parameter);
+  DisplayRun& run = *e->Run;
+  ApplySpeedMode(e);
 
-  HDC dc = GetDC(Refresh.DisplayWindow);
-  ResetDisplayCaches();
-  InitMirror(&WindowMirror, WindowWidthFor(Layout.UnitCount.load()), WindowHeight, FrameSheetPixels(),
-             &Display.WindowDrawnElsewhere);
-  SetMirrorBackground(&WindowMirror, PaintBackground);
-  if (dc != nullptr) ReleaseDC(Refresh.DisplayWindow, dc);
+  HDC dc = GetDC(e->DisplayWindow);
+  const int32_t units = run.Layout.UnitCount.load();
+  ResetDisplayCaches(&run.Display, units);
+  InitMirror(&e->WindowMirror, WindowWidthFor(units), WindowHeight, FrameSheetPixels(*e->Sheets),
+             &run.Display.WindowDrawnElsewhere);
+  SetMirrorBackground(&e->WindowMirror, PaintBackground, units);
+  if (dc != nullptr) ReleaseDC(e->DisplayWindow, dc);
 
   for (;;) {
     // A message-aware wait that takes no messages: on Windows it is the plain
     // wait, and under Wine it is what shows the last frame's pixels on screen
     // (Wine flushes window surfaces when a thread waits this way), so a still
     // display does not stay stale until the main thread handles a message.
-    HANDLE event = Refresh.RefreshEvent.load();
+    HANDLE event = e->RefreshEvent.load();
     MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, 0);
-    if (Refresh.DisplayRunFlag.load() == 0) return 0;
-    if (Refresh.StartupGate.load() == 0) continue;
-    DrawOneFrame();
+    if (e->DisplayRunFlag.load() == 0) return 0;
+    if (e->StartupGate.load() == 0) continue;
+    DrawOneFrame(e);
   }
 }
 
-void SetDisplayZoom(int32_t zoom) { Refresh.Zoom = zoom; }
+void OpenStartupGate(RefreshEngine* e) { e->StartupGate.store(1); }
 
-void OpenStartupGate() { Refresh.StartupGate.store(1); }
-
-bool StartDisplayThread(HWND window) {
-  RefreshState& r = Refresh;
-  if (r.DisplayThread != nullptr) StopDisplayThread();
+bool StartDisplayThread(RefreshEngine* e, HWND window) {
+  RefreshEngine& r = *e;
+  if (r.DisplayThread != nullptr) StopDisplayThread(e);
   r.DisplayWindow = window;
   r.DisplayRunFlag.store(1);
   r.RefreshEvent.store(CreateEventA(nullptr, FALSE, FALSE, "ZORVANE_LVMT"));
   if (r.RefreshEvent.load() == nullptr) return false;
-  r.DisplayThread = CreateThread(nullptr, 0, DisplayThreadMain, nullptr, 0, nullptr);
+  r.DisplayThread = CreateThread(nullptr, 0, DisplayThreadMain, e, 0, nullptr);
   if (r.DisplayThread == nullptr) return false;
-  SetDisplayThreadPriority(4);
+  SetDisplayThreadPriority(e, 4);
   r.DisplayThreadActive.store(1);
   return true;
 }
 
-void StopDisplayThread() {
-  RefreshState& r = Refresh;
+void StopDisplayThread(RefreshEngine* e) {
+  RefreshEngine& r = *e;
   if (r.DisplayThread == nullptr) return;
   r.DisplayRunFlag.store(0);
   SetEvent(r.RefreshEvent.load());
@@ -98,8 +91,8 @@ void StopDisplayThread() {
   r.DisplayThread = nullptr;
 }
 
-bool SetDisplayThreadPriority(int level) {
-  if (Refresh.DisplayThread == nullptr) return true;
+bool SetDisplayThreadPriority(RefreshEngine* e, int level) {
+  if (e->DisplayThread == nullptr) return true;
   int priority;
   switch (level) {
     case 1: priority = THREAD_PRIORITY_LOWEST; break;
@@ -109,5 +102,5 @@ bool SetDisplayThreadPriority(int level) {
     case 5: priority = THREAD_PRIORITY_HIGHEST; break;
     default: priority = THREAD_PRIORITY_IDLE; break;
   }
-  return SetThreadPriority(Refresh.DisplayThread, priority) != 0;
+  return SetThreadPriority(e->DisplayThread, priority) != 0;
 }

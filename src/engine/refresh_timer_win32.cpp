@@ -4,33 +4,34 @@
 #include "base/timing.h"
 #include "engine/refresh_win32.h"
 
-RefreshState Refresh;
-
-void ApplySpeedMode(int32_t mode) {
-  ApplySpeedModeValues(mode);
-  StartRefreshTimer();
+void ApplySpeedMode(RefreshEngine* e) {
+  SpeedTiming& t = e->Run->Timing;
+  ApplySpeedModeValues(&t, t.SpeedMode);
+  StartRefreshTimer(e);
 }
 
-void StartRefreshTimer() {
-  if (Refresh.RefreshTimerId.load() != 0) StopRefreshTimer();
-  const UINT period = static_cast<UINT>(Timing.TimerPeriod);
+void StartRefreshTimer(RefreshEngine* e) {
+  if (e->RefreshTimerId.load() != 0) StopRefreshTimer(e);
+  const SpeedTiming& t = e->Run->Timing;
+  const UINT period = static_cast<UINT>(t.TimerPeriod);
   if (timeBeginPeriod(period) != TIMERR_NOERROR) return;
-  Refresh.ActivePeriod = period;
-  const UINT resolution = static_cast<UINT>(Timing.TimerResolution);
+  e->ActivePeriod = period;
+  const UINT resolution = static_cast<UINT>(t.TimerResolution);
+  const DWORD_PTR user = reinterpret_cast<DWORD_PTR>(e);
   // A synchronous kill waits for a tick in progress, so none outlives the stop
   // (the display thread and the work area go right after); a winmm without
   // the flag refuses it, and then the plain periodic timer is all there is.
-  UINT id = timeSetEvent(period, resolution, SnapshotTick, 0, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
-  if (id == 0) id = timeSetEvent(period, resolution, SnapshotTick, 0, TIME_PERIODIC);
+  UINT id = timeSetEvent(period, resolution, SnapshotTick, user, TIME_PERIODIC | TIME_KILL_SYNCHRONOUS);
+  if (id == 0) id = timeSetEvent(period, resolution, SnapshotTick, user, TIME_PERIODIC);
   // Without a timer nothing would ever end the period request.
   if (id == 0) timeEndPeriod(period);
-  Refresh.RefreshTimerId.store(id);
+  e->RefreshTimerId.store(id);
 }
 
-void StopRefreshTimer() {
-  const UINT id = Refresh.RefreshTimerId.load();
+void StopRefreshTimer(RefreshEngine* e) {
+  const UINT id = e->RefreshTimerId.load();
   if (id == 0) return;
-  timeEndPeriod(Refresh.ActivePeriod);
+  timeEndPeriod(e->ActivePeriod);
   timeKillEvent(id);
-  Refresh.RefreshTimerId.store(0);
+  e->RefreshTimerId.store(0);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "gfx/images_win32.h"
 
 namespace {
 
@@ -10,7 +9,7 @@ GdiSurface* Gdi(void* ctx) { return static_cast<GdiSurface*>(ctx); }
 
 int GdiSelect(void* ctx, int sheet) {
   GdiSurface* g = Gdi(ctx);
-  const SheetPlace place = SheetPlaceOf(sheet);
+  const SheetPlace place = SheetPlaceOf(*g->sheets, sheet);
   if (!place.bitmap) {
     // A sheet that failed to load shows nothing, not the previous sheet.
     RestoreFirstBitmap(g);
@@ -142,8 +141,9 @@ const SurfaceOps GdiOps = {GdiSelect, GdiCopy, GdiFill, GdiPixel, GdiStripes, nu
 
 }  // namespace
 
-bool OpenGdiSurface(GdiSurface* g, HDC windowDc) {
+bool OpenGdiSurface(GdiSurface* g, HDC windowDc, const SheetImages* sheets) {
   g->window = windowDc;
+  g->sheets = sheets;
   g->firstBitmap = nullptr;
   g->sheetSelected = false;
   g->selectedBitmap = nullptr;

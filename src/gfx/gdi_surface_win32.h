@@ -3,10 +3,12 @@
 #pragma once
 #include <windows.h>
 
+#include "gfx/images_win32.h"
 #include "gfx/surface.h"
 
 struct GdiSurface {
   HDC window;          // the target, owned by the caller
+  const SheetImages* sheets;  // where the copies come from
   HDC memory;          // holds the selected sheet
   HGDIOBJ firstBitmap; // the memory DC's own bitmap, put back before it goes
   bool sheetSelected;  // copies draw only from a sheet actually selected
@@ -19,8 +21,9 @@ struct GdiSurface {
   COLORREF firstText, firstBack;        // CLR_INVALID until stripes change them
 };
 
-// Makes the memory DC for `windowDc`; false if it cannot be made.
-bool OpenGdiSurface(GdiSurface* g, HDC windowDc);
+// Makes the memory DC for `windowDc`, copying from `sheets`; false if it
+// cannot be made.
+bool OpenGdiSurface(GdiSurface* g, HDC windowDc, const SheetImages* sheets);
 Surface GdiSurfaceOf(GdiSurface* g);
 // Puts the memory DC's first bitmap back, freeing the selected sheet for
 // other device contexts.

@@ -9,19 +9,11 @@
 #include "gfx/surface.h"
 #include "gfx/zoom_surface.h"
 
-SheetImages Images;
-
 namespace {
 
 constexpr int ButtonImageResource = 106;
 
-PixelSheet FramePixels[SheetCount];
-const PixelSheet* FramePixelTable[SheetCount];
-
-// The frames' sheets side by side in one bitmap, at the display's zoom.
 constexpr int AtlasSheets[] = {SheetAnimation, SheetSmallGlyphs, SheetLargeDigits};
-HBITMAP FrameAtlas = nullptr;
-SheetPlace AtlasPlaces[SheetCount];
 
 // A device bitmap compatible with `dc` holding `pixels`.
 HBITMAP BitmapFromPixels(HDC dc, const PixelSheet& pixels) {
@@ -58,14 +50,16 @@ HBITMAP ZoomedBitmapFromDib(HDC dc, const uint8_t* dib, size_t size, int zoom) {
 
 // The first of the frames' sheets in a column of its own, the others stacked
 // beside it, each at `zoom`. Without it each sheet keeps its own bitmap.
-void BuildFrameAtlas(HWND window, int zoom) {
+void BuildFrameAtlas(SheetImages* images, HWND window, int zoom) {
+  const PixelSheet* const* table = images->FramePixelTable;
+  SheetPlace* places = images->AtlasPlaces;
   PixelSheet zoomed[SheetCount];
   int width = 0, height = 0, nextY = 0, column = -1;
   for (int sheet : AtlasSheets) {
-    if (!FramePixelTable[sheet]) continue;
+    if (!table[sheet]) continue;
     PixelSheet& z = zoomed[sheet];
-    ScalePixelSheet(*FramePixelTable[sheet], zoom, &z);
-    SheetPlace& at = AtlasPlaces[sheet];
+    ScalePixelSheet(*table[sheet], zoom, &z);
+    SheetPlace& at = places[sheet];
     if (column < 0) {
       at = SheetPlace{nullptr, 0, 0, z.width, z.height};
       column = z.width;
@@ -82,19 +76,19 @@ void BuildFrameAtlas(HWND window, int zoom) {
   atlas.height = height;
   atlas.pixels.assign(size_t(width) * size_t(height), 0);
   for (int sheet : AtlasSheets) {
-    if (!FramePixelTable[sheet]) continue;
+    if (!table[sheet]) continue;
     const PixelSheet& z = zoomed[sheet];
-    const SheetPlace& at = AtlasPlaces[sheet];
+    const SheetPlace& at = places[sheet];
     for (int y = 0; y < z.height; ++y)
       std::copy_n(&z.pixels[size_t(y) * size_t(z.width)], z.width,
                   &atlas.pixels[size_t(at.y + y) * size_t(width) + size_t(at.x)]);
   }
   HDC dc = GetDC(window);
-  FrameAtlas = dc ? BitmapFromPixels(dc, atlas) : nullptr;
+  images->FrameAtlas = dc ? BitmapFromPixels(dc, atlas) : nullptr;
   if (dc) ReleaseDC(window, dc);
-  if (!FrameAtlas) return;
+  if (!images->FrameAtlas) return;
   for (int sheet : AtlasSheets)
-    if (FramePixelTable[sheet]) AtlasPlaces[sheet].bitmap = FrameAtlas;
+    if (table[sheet]) places[sheet].bitmap = images->FrameAtlas;
 }
 
 // A device bitmap compatible with `dc` holding the rows of a packed DIB.
@@ -164,51 +158,53 @@ HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module, int zoom
   return bitmap;
 }
 
-void LoadButtonImage(int zoom) {
-  Images.ButtonImage = LoadResourceBitmap(nullptr, ButtonImageResource, GetModuleHandleA(nullptr), zoom);
+void LoadButtonImage(SheetImages* images, int zoom) {
+  images->ButtonImage = LoadResourceBitmap(nullptr, ButtonImageResource, GetModuleHandleA(nullptr), zoom);
 }
 
-void LoadAllImages(HWND window, int zoom) {
-  auto load = [window, zoom](int sheet, BitmapAsset* asset) {
+void LoadAllImages(SheetImages* images, HWND window, int zoom) {
+  PixelSheet* pixels = images->FramePixels;
+  const PixelSheet** table = images->FramePixelTable;
+  auto load = [=](int sheet, BitmapAsset* asset) {
     uint32_t size = 0;
     const uint8_t* block = CompressedSheetBlock(sheet, &size);
     asset->bitmap = nullptr;
     // The pixels of all five too: the frames copy from three, and the two
     // panels are the background the display's mirror knows the undrawn
     // pixels by.
-    if (block && LoadSheetImage(window, asset, block, size, zoom, &FramePixels[sheet]) && !FramePixels[sheet].pixels.empty())
-      FramePixelTable[sheet] = &FramePixels[sheet];
+    if (block && LoadSheetImage(window, asset, block, size, zoom, &pixels[sheet]) && !pixels[sheet].pixels.empty())
+      table[sheet] = &pixels[sheet];
   };
-  load(SheetUnitPanel, &Images.UnitPanelImage);
-  load(SheetStatusPanel, &Images.StatusPanelImage);
-  load(SheetAnimation, &Images.AnimationImage);
+  load(SheetUnitPanel, &images->UnitPanelImage);
+  load(SheetStatusPanel, &images->StatusPanelImage);
+  load(SheetAnimation, &images->AnimationImage);
   // The two font sheets share one record; only their bitmaps are kept.
   BitmapAsset font = {};
   load(SheetLargeDigits, &font);
-  Images.LargeDigitsImage = font.bitmap;
+  images->LargeDigitsImage = font.bitmap;
   load(SheetSmallGlyphs, &font);
-  Images.SmallGlyphsImage = font.bitmap;
-  BuildFrameAtlas(window, zoom);
+  images->SmallGlyphsImage = font.bitmap;
+  BuildFrameAtlas(images, window, zoom);
 }
 
-const PixelSheet* const* FrameSheetPixels() { return FramePixelTable; }
+const PixelSheet* const* FrameSheetPixels(const SheetImages& images) { return images.FramePixelTable; }
 
-HBITMAP SheetBitmap(int sheet) {
+HBITMAP SheetBitmap(const SheetImages& images, int sheet) {
   switch (sheet) {
-    case SheetUnitPanel: return Images.UnitPanelImage.bitmap;
-    case SheetStatusPanel: return Images.StatusPanelImage.bitmap;
-    case SheetAnimation: return Images.AnimationImage.bitmap;
-    case SheetLargeDigits: return Images.LargeDigitsImage;
-    case SheetSmallGlyphs: return Images.SmallGlyphsImage;
-    case SheetButton: return Images.ButtonImage;
+    case SheetUnitPanel: return images.UnitPanelImage.bitmap;
+    case SheetStatusPanel: return images.StatusPanelImage.bitmap;
+    case SheetAnimation: return images.AnimationImage.bitmap;
+    case SheetLargeDigits: return images.LargeDigitsImage;
+    case SheetSmallGlyphs: return images.SmallGlyphsImage;
+    case SheetButton: return images.ButtonImage;
     default: return nullptr;
   }
 }
 
-SheetPlace SheetPlaceOf(int sheet) {
-  if (sheet >= 0 && sheet < SheetCount && AtlasPlaces[sheet].bitmap) return AtlasPlaces[sheet];
+SheetPlace SheetPlaceOf(const SheetImages& images, int sheet) {
+  if (sheet >= 0 && sheet < SheetCount && images.AtlasPlaces[sheet].bitmap) return images.AtlasPlaces[sheet];
   // Not in the shared bitmap: its own, whole.
-  HBITMAP bitmap = SheetBitmap(sheet);
+  HBITMAP bitmap = SheetBitmap(images, sheet);
   BITMAP info = {};
   if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return SheetPlace{nullptr, 0, 0, 0, 0};
   return SheetPlace{bitmap, 0, 0, int(info.bmWidth), int(info.bmHeight)};

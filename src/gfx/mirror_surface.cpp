@@ -353,13 +353,13 @@ void ForgetMirror(MirrorSurface* m) {
   for (uint8_t& v : m->store) v = v == Unknown ? Unknown : DrawnUnknown;
 }
 
-void SetMirrorBackground(MirrorSurface* m, void (*paint)(const Surface&)) {
+void SetMirrorBackground(MirrorSurface* m, void (*paint)(const Surface&, int32_t units), int32_t units) {
   // A colour no sheet has marks what `paint` left undrawn.
   constexpr uint32_t Undrawn = 0xFF000000;
   PixelCanvas canvas;
   InitCanvas(&canvas, m->width, m->height, Undrawn);
   for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = m->sheets[s];
-  paint(PixelSurface(&canvas));
+  paint(PixelSurface(&canvas), units);
   m->background.assign(m->store.size(), Unknown);
   for (int y = 0; y < m->height; ++y)
     for (int x = 0; x < m->width; ++x) {

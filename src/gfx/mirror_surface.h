@@ -75,7 +75,8 @@ void ForgetMirror(MirrorSurface* m);
 // Tells the mirror what `paint` (the window's background) puts on the
 // target, drawn with the mirror's sheets: the pixels the frames never draw
 // show it whatever else was drawn and forgotten since.
-void SetMirrorBackground(MirrorSurface* m, void (*paint)(const Surface&));
+// `units` is handed to `paint` as it is.
+void SetMirrorBackground(MirrorSurface* m, void (*paint)(const Surface&, int32_t units), int32_t units);
 // The surface to draw on, passing changes on to `inner`. A new inner surface
 // (a new memory DC, say) has no sheet selected yet; sheets are selected on it
 // only when a copy from them is passed on. Its Direct is `inner`, once what

@@ -1,7 +1,5 @@
 #include "link/command_channel.h"
 
-PlayerInfo Player;
-
 namespace {
 constexpr uint8_t GlyphSpace = 10;
 constexpr uint8_t GlyphLetterO = 28;  // stands for a zero digit: glyph 0 ends the text
@@ -46,13 +44,14 @@ uint32_t ShortCommandWord(uint16_t command, uint16_t argument) {
   return static_cast<uint32_t>(command) | static_cast<uint32_t>(argument) << 16;
 }
 
-bool AcceptVersionReply(const uint8_t reply[12]) {
-  for (int i = 0; i < 3; ++i) Player.VersionWords[i] = Word(reply + 4 * i);
-  BuildVersionText(Player.VersionWords[0], Player.VersionWords[1], Player.VersionWords[2], Player.VersionText);
-  return VersionAccepted(Player.VersionWords[0], Player.VersionWords[1]);
+bool AcceptVersionReply(const uint8_t reply[12], PlayerInfo* player) {
+  uint32_t* words = player->VersionWords;
+  for (int i = 0; i < 3; ++i) words[i] = Word(reply + 4 * i);
+  BuildVersionText(words[0], words[1], words[2], player->VersionText);
+  return VersionAccepted(words[0], words[1]);
 }
 
-void AcceptWorkLayoutReply(const uint8_t reply[8]) {
-  Player.RecordsOffset = Word(reply);
-  Player.LayoutSecondWord = Word(reply + 4);
+void AcceptWorkLayoutReply(const uint8_t reply[8], PlayerInfo* player) {
+  player->RecordsOffset = Word(reply);
+  player->LayoutSecondWord = Word(reply + 4);
 }

@@ -12,9 +12,9 @@ enum LinkCommand : uint32_t {
 enum class ShortCommand : uint16_t { Play = 2, Stop = 3, Pause = 4, Fade = 5 };
 constexpr uint16_t FadeArgument = 8;
 
-// What the player's replies told, kept for the life of the process; written
-// by AcceptVersionReply and AcceptWorkLayoutReply at start-up, before any
-// thread but the main one runs.
+// What the player's replies told: written by AcceptVersionReply and
+// AcceptWorkLayoutReply at start-up, before any thread but the main one
+// runs, then handed to the display run, which keeps it.
 struct PlayerInfo {
   // GlyphCodes of the small font, ended by 0: "KELTRA 7" + minor + revision.
   uint8_t VersionText[12];
@@ -22,8 +22,6 @@ struct PlayerInfo {
   uint32_t RecordsOffset;
   uint32_t LayoutSecondWord;
 };
-extern PlayerInfo Player;
-
 void BuildVersionText(uint32_t major, uint32_t minor, uint32_t revision, uint8_t out[12]);
 bool VersionAccepted(uint32_t major, uint32_t minor);
 
@@ -35,9 +33,9 @@ constexpr uint32_t WorkLayoutReplySize = 8;
 bool BuildRequestFrame(uint32_t size, uint32_t processId, uintptr_t address, uint8_t out[12]);
 // The copy-data word of a short command: command low, argument high.
 uint32_t ShortCommandWord(uint16_t command, uint16_t argument);
-// Keep the reply's words (and build Player.VersionText); true when the version is accepted.
-bool AcceptVersionReply(const uint8_t reply[12]);
-void AcceptWorkLayoutReply(const uint8_t reply[8]);
+// Keep the reply's words (and build the VersionText); true when the version is accepted.
+bool AcceptVersionReply(const uint8_t reply[12], PlayerInfo* player);
+void AcceptWorkLayoutReply(const uint8_t reply[8], PlayerInfo* player);
 
 // How long a send waits for the player: a hung player, or any program that
 // took the window class and never answers, must not freeze the display.
@@ -50,5 +48,5 @@ constexpr uint32_t SendTimeoutMs = 4000;
 // back only from an answer in time, so `buffer` may live on the stack.
 bool SendRequest(uint32_t code, void* buffer, uint32_t size);
 bool SendShortCommand(uint16_t command, uint16_t argument);
-bool QueryVersion();
-bool QueryWorkLayout();
+bool QueryVersion(PlayerInfo* player);
+bool QueryWorkLayout(PlayerInfo* player);

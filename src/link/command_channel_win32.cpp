@@ -55,15 +55,15 @@ bool SendShortCommand(uint16_t command, uint16_t argument) {
   return SendEnvelope(ShortCommandWord(command, argument), 0, nullptr) == Answer::Zero;
 }
 
-bool QueryVersion() {
+bool QueryVersion(PlayerInfo* player) {
   uint8_t reply[VersionReplySize] = {};
   if (!SendRequest(LinkGetVersion, reply, VersionReplySize)) return false;
-  return AcceptVersionReply(reply);
+  return AcceptVersionReply(reply, player);
 }
 
-bool QueryWorkLayout() {
+bool QueryWorkLayout(PlayerInfo* player) {
   uint8_t reply[WorkLayoutReplySize] = {};
   if (!SendRequest(LinkGetWorkLayout, reply, WorkLayoutReplySize)) return false;
-  AcceptWorkLayoutReply(reply);
+  AcceptWorkLayoutReply(reply, player);
   return true;
 }

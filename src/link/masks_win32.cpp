@@ -14,9 +14,9 @@ void SendMasks(uint8_t* buffer) { SendRequest(LinkSetChannelMasks, buffer, MaskB
 
 }  // namespace
 
-void ToggleChannelMask(int32_t n) {
+void ToggleChannelMask(const WorkSnapshot& shown, int32_t n) {
   uint8_t buffer[MaskBufferSize];
-  if (BuildToggleMask(Snapshot.MaskArray, n, buffer)) SendMasks(buffer);
+  if (BuildToggleMask(shown.MaskArray, n, buffer)) SendMasks(buffer);
 }
 
 void MaskOtherChannels(int32_t n) {
@@ -30,9 +30,9 @@ void ClearChannelMasks() {
   SendMasks(buffer);
 }
 
-void InvertChannelMasks() {
+void InvertChannelMasks(const WorkSnapshot& shown) {
   uint8_t buffer[MaskBufferSize];
-  BuildInvertMasks(Snapshot.MaskArray, buffer);
+  BuildInvertMasks(shown.MaskArray, buffer);
   SendMasks(buffer);
 }
 

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 
-void ToggleChannelMask(int32_t n);
+#include "link/work_area.h"
+
+// The toggle and the inversion start from the masks `shown` holds.
+void ToggleChannelMask(const WorkSnapshot& shown, int32_t n);
 void MaskOtherChannels(int32_t n);
 void ClearChannelMasks();
-void InvertChannelMasks();
+void InvertChannelMasks(const WorkSnapshot& shown);
 // Sends the first dropped file's name to the player and releases the drop.
 void OnDropFiles(HDROP drop);
 // Sends `path` (UTF-16, terminated) with the PlayFile request; nothing when it

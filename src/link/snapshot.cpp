@@ -20,8 +20,9 @@ uint32_t Le32(const uint8_t* p) {
 
 }  // namespace
 
-void CopyWorkArea(const uint8_t* view, size_t readable, uint32_t recordsOffset, int units) {
+void CopyWorkArea(WorkSnapshot* into, const uint8_t* view, size_t readable, uint32_t recordsOffset, int units) {
   if (view == nullptr) return;
+  WorkSnapshot& to = *into;
   if (units < 0) units = 0;
   int slots = units * 16;
   if (slots > MaxChannels) slots = MaxChannels;
@@ -31,17 +32,17 @@ void CopyWorkArea(const uint8_t* view, size_t readable, uint32_t recordsOffset, 
   if (recordsOffset <= readable) {
     const size_t fit = (readable - recordsOffset) / ChannelRecordSize;
     const size_t count = fit < static_cast<size_t>(slots) ? fit : static_cast<size_t>(slots);
-    std::memcpy(Snapshot.Records, view + recordsOffset, count * ChannelRecordSize);
+    std::memcpy(to.Records, view + recordsOffset, count * ChannelRecordSize);
   }
   if (Inside(readable, 0, WorkHeaderSize)) {
-    for (int w = 0; w < 8; ++w) Snapshot.Header[w] = Le32(view + 4 * w);
+    for (int w = 0; w < 8; ++w) to.Header[w] = Le32(view + 4 * w);
   }
   if (Inside(readable, KindArrayOffset, ChannelArraySize))
-    std::memcpy(Snapshot.KindArray, view + KindArrayOffset, ChannelArraySize);
+    std::memcpy(to.KindArray, view + KindArrayOffset, ChannelArraySize);
   if (Inside(readable, ChannelNoArrayOffset, ChannelArraySize))
-    std::memcpy(Snapshot.ChannelNoArray, view + ChannelNoArrayOffset, ChannelArraySize);
+    std::memcpy(to.ChannelNoArray, view + ChannelNoArrayOffset, ChannelArraySize);
   if (Inside(readable, MaskArrayOffset, ChannelArraySize))
-    std::memcpy(Snapshot.MaskArray, view + MaskArrayOffset, ChannelArraySize);
+    std::memcpy(to.MaskArray, view + MaskArrayOffset, ChannelArraySize);
 }
 
 size_t ReadableBytes(uintptr_t start, RegionQuery query, void* ctx) {

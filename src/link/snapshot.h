@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// Copies from the first `readable` bytes of `view` into Snapshot:
+#include "link/work_area.h"
+
+// Copies from the first `readable` bytes of `view` into `into`:
 // the header and each array only when it lies wholly inside; of the records
 // of slots 0 .. units*16-1 at `recordsOffset`, every whole record that lies
 // inside. Whatever is not copied keeps its previous contents.
-void CopyWorkArea(const uint8_t* view, size_t readable, uint32_t recordsOffset, int units);
+void CopyWorkArea(WorkSnapshot* into, const uint8_t* view, size_t readable, uint32_t recordsOffset, int units);
 
 // One region of the address space as the platform reports it.
 struct MemoryRegion {

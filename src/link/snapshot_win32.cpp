@@ -1,13 +1,9 @@
 #include "link/snapshot_win32.h"
 
-#include "link/command_channel.h"
 #include "link/snapshot.h"
 #include "link/work_area.h"
 
 namespace {
-
-// Opened at start-up, closed at the end; the ticks map it in between.
-HANDLE WorkMapping = nullptr;
 
 bool ReadableProtection(DWORD protect) {
   if (protect & (PAGE_GUARD | PAGE_NOACCESS)) return false;
@@ -38,14 +34,15 @@ size_t ReadableViewBytes(const void* view) {
   return ReadableBytes(reinterpret_cast<uintptr_t>(view), QueryRegion, &query);
 }
 
-bool OpenWorkArea() {
-  WorkMapping = OpenFileMappingA(FILE_MAP_READ, FALSE, KELTRA_WORK_NAME);
-  return WorkMapping != nullptr;
+bool OpenWorkArea(WorkArea* area, uint32_t recordsOffset) {
+  area->Mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, KELTRA_WORK_NAME);
+  area->RecordsOffset = recordsOffset;
+  return area->Mapping != nullptr;
 }
 
-void CloseWorkArea() {
-  if (WorkMapping != nullptr) CloseHandle(WorkMapping);
-  WorkMapping = nullptr;
+void CloseWorkArea(WorkArea* area) {
+  if (area->Mapping != nullptr) CloseHandle(area->Mapping);
+  area->Mapping = nullptr;
 }
 
 WorkAreaLock LockWorkArea() {
@@ -61,10 +58,10 @@ void UnlockWorkArea(WorkAreaLock lock) {
   if (lock.mutex != nullptr) CloseHandle(lock.mutex);
 }
 
-bool CopyMappedWorkArea(int units) {
-  const void* view = MapViewOfFile(WorkMapping, FILE_MAP_READ, 0, 0, 0);
+bool CopyMappedWorkArea(const WorkArea& area, int units, WorkSnapshot* into) {
+  const void* view = MapViewOfFile(area.Mapping, FILE_MAP_READ, 0, 0, 0);
   if (view == nullptr) return false;
-  CopyWorkArea(static_cast<const uint8_t*>(view), ReadableViewBytes(view), Player.RecordsOffset, units);
+  CopyWorkArea(into, static_cast<const uint8_t*>(view), ReadableViewBytes(view), area.RecordsOffset, units);
   UnmapViewOfFile(view);
   return true;
 }

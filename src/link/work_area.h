@@ -35,13 +35,12 @@ struct WorkSnapshot {
   uint8_t Records[MaxChannels * ChannelRecordSize];
 };
 
-// The one snapshot of the process. All zero at start except Tempo (120).
-// Written by the timer thread, read by the display and main threads.
-extern WorkSnapshot Snapshot;
-// Back to those start values (a new run of the reference renderer or a test).
-void ResetSnapshot();
+// A snapshot before the first tick: all zero except Tempo, shown as 120
+// until the player's own arrives.
+WorkSnapshot InitialSnapshot();
 
-inline const uint8_t* SnapshotRecord(int slot) { return Snapshot.Records + ChannelRecordSize * slot; }
+inline const uint8_t* SnapshotRecord(const WorkSnapshot& s, int slot) { return s.Records + ChannelRecordSize * slot; }
+inline uint8_t* SnapshotRecord(WorkSnapshot& s, int slot) { return s.Records + ChannelRecordSize * slot; }
 
 // Names for the shared objects.
 #define KELTRA_WINDOW_CLASS "KELTRA"

@@ -1,10 +1,8 @@
 #include "panels/background.h"
 
 #include "base/geometry.h"
-#include "panels/layout.h"
 
-void PaintBackground(const Surface& s) {
-  const int32_t units = Layout.UnitCount.load();
+void PaintBackground(const Surface& s, int32_t units) {
   SurfaceSelect(s, SheetUnitPanel);
   for (int u = 0; u < units; ++u) SurfaceCopy(s, UnitWidth * u, 0, UnitWidth, WindowHeight, 0, 0);
   SurfaceSelect(s, SheetStatusPanel);

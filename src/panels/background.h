@@ -4,4 +4,4 @@
 
 #include "gfx/surface.h"
 
-void PaintBackground(const Surface& s);
+void PaintBackground(const Surface& s, int32_t units);

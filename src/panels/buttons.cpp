@@ -2,7 +2,6 @@
 
 #include "base/command_ids.h"
 #include "base/geometry.h"
-#include "gfx/button_sheet.h"
 
 namespace {
 
@@ -24,51 +23,48 @@ constexpr ButtonSpec Specs[ButtonCount] = {
 };
 
 constexpr ButtonEntry EntryFor(const ButtonSpec& s) {
-  return ButtonEntry{s.sourceX, 0,     s.width, s.height, 0, 0, s.panelOffset, s.top,
-                     0,         0,     0,       0,        int32_t(s.commandId), nullptr};
+  return ButtonEntry{s.sourceX, 0, s.width, s.height, 0, 0, s.panelOffset, s.top, 0, 0, 0, 0, int32_t(s.commandId)};
 }
 
 }  // namespace
 
-ButtonBarState ButtonBar = {
-    {EntryFor(Specs[0]), EntryFor(Specs[1]), EntryFor(Specs[2]), EntryFor(Specs[3]), EntryFor(Specs[4]),
-     EntryFor(Specs[5]), EntryFor(Specs[6]), EntryFor(Specs[7]), EntryFor(Specs[8])},
-    -1,
-};
+ButtonBarState InitialButtonBar() {
+  ButtonBarState bar;
+  for (int i = 0; i < ButtonCount; ++i) bar.Buttons[i] = EntryFor(Specs[i]);
+  bar.HoverButton = -1;
+  return bar;
+}
 
-void PlaceButtons(int32_t units) {
+void PlaceButtons(ButtonBarState* bar, int32_t units) {
   const int32_t panelLeft = units * UnitWidth;
-  for (ButtonEntry& b : ButtonBar.Buttons) {
+  for (ButtonEntry& b : bar->Buttons) {
     b.DestX = panelLeft + b.PanelOffset;
     b.DestY = b.Top;
     b.HitLeft = b.DestX;
     b.HitTop = b.DestY;
     b.HitRight = b.DestX + b.Width;
     b.HitBottom = b.DestY + b.Height;
-    b.Sheet = ButtonSheetHandle();
   }
 }
 
-int HitTestButton(int32_t x, int32_t y) {
+int HitTestButton(const ButtonBarState& bar, int32_t x, int32_t y) {
   for (int i = 0; i < ButtonCount; ++i) {
-    const ButtonEntry& b = ButtonBar.Buttons[i];
+    const ButtonEntry& b = bar.Buttons[i];
     if (b.HitLeft <= x && x < b.HitRight && b.HitTop <= y && y < b.HitBottom) return i;
   }
   return -1;
 }
 
-void DrawButtonOn(const Surface& s, int index, int state) {
+void DrawButtonOn(const Surface& s, const ButtonBarState& bar, int index, int state) {
   if (index < 0 || index >= ButtonCount || state < 0 || state > 2) return;
-  const ButtonEntry& b = ButtonBar.Buttons[index];
+  const ButtonEntry& b = bar.Buttons[index];
   SurfaceSelect(s, SheetButton);
   SurfaceCopy(s, b.DestX, b.DestY, b.Width, b.Height, b.SourceX, b.SourceY + ButtonStateRowPitch * state);
 }
 
-void ForgetHoverButton() { ButtonBar.HoverButton = -1; }
-
-void RedrawAllButtonsOn(const Surface& s) {
-  for (int i = 0; i < ButtonCount; ++i) DrawButtonOn(s, i, ButtonNormal);
-  ForgetHoverButton();
+void RedrawAllButtonsOn(const Surface& s, ButtonBarState* bar) {
+  for (int i = 0; i < ButtonCount; ++i) DrawButtonOn(s, *bar, i, ButtonNormal);
+  ForgetHoverButton(bar);
 }
 
 namespace {
@@ -81,41 +77,41 @@ void AddDraw(ButtonAction* a, int index, int state) {
 
 }  // namespace
 
-ButtonAction ButtonHoverAt(int32_t x, int32_t y) {
+ButtonAction ButtonHoverAt(ButtonBarState* bar, int32_t x, int32_t y) {
   ButtonAction a = {};
-  const int h = HitTestButton(x, y);
+  const int h = HitTestButton(*bar, x, y);
   if (h == -1) {
-    if (ButtonBar.HoverButton != -1) {
-      AddDraw(&a, ButtonBar.HoverButton, ButtonNormal);
-      ButtonBar.HoverButton = -1;
+    if (bar->HoverButton != -1) {
+      AddDraw(&a, bar->HoverButton, ButtonNormal);
+      bar->HoverButton = -1;
       a.Capture = CaptureRelease;
     }
-  } else if (h != ButtonBar.HoverButton) {
-    if (ButtonBar.HoverButton != -1) AddDraw(&a, ButtonBar.HoverButton, ButtonNormal);
+  } else if (h != bar->HoverButton) {
+    if (bar->HoverButton != -1) AddDraw(&a, bar->HoverButton, ButtonNormal);
     AddDraw(&a, h, ButtonHover);
-    ButtonBar.HoverButton = h;
+    bar->HoverButton = h;
     a.Capture = CaptureTake;
   }
   return a;
 }
 
-ButtonAction ButtonPressAt(int32_t x, int32_t y) {
+ButtonAction ButtonPressAt(ButtonBarState* bar, int32_t x, int32_t y) {
   ButtonAction a = {};
-  const int h = HitTestButton(x, y);
+  const int h = HitTestButton(*bar, x, y);
   if (h != -1) {
     AddDraw(&a, h, ButtonPressed);
-    ButtonBar.HoverButton = h;
+    bar->HoverButton = h;
   }
   return a;
 }
 
-ButtonAction ButtonReleaseAt(int32_t x, int32_t y) {
+ButtonAction ButtonReleaseAt(ButtonBarState* bar, int32_t x, int32_t y) {
   ButtonAction a = {};
-  const int h = HitTestButton(x, y);
+  const int h = HitTestButton(*bar, x, y);
   if (h != -1) {
-    a.PostCommand = ButtonBar.Buttons[h].CommandId & 0xFFFF;
+    a.PostCommand = bar->Buttons[h].CommandId & 0xFFFF;
     AddDraw(&a, h, ButtonHover);
-    ButtonBar.HoverButton = h;
+    bar->HoverButton = h;
   }
   return a;
 }

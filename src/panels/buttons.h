@@ -12,23 +12,24 @@ struct ButtonEntry {
   int32_t PanelOffset, Top;
   int32_t HitLeft, HitTop, HitRight, HitBottom;
   int32_t CommandId;
-  void* Sheet;  // the ButtonImage device bitmap (Win32); unused on the pixel surface
 };
 // Placed by PlaceButtons (main thread); HoverButton follows the mouse.
 struct ButtonBarState {
   ButtonEntry Buttons[ButtonCount];
   int32_t HoverButton;
 };
-extern ButtonBarState ButtonBar;
-// No button is lit (a repaint drew them all normal, or a run begins).
-void ForgetHoverButton();
 
-void PlaceButtons(int32_t units);
-int HitTestButton(int32_t x, int32_t y);
+// The buttons as a run begins: not placed yet, none lit.
+ButtonBarState InitialButtonBar();
+// No button is lit (a repaint drew them all normal, or a run begins).
+inline void ForgetHoverButton(ButtonBarState* bar) { bar->HoverButton = -1; }
+
+void PlaceButtons(ButtonBarState* bar, int32_t units);
+int HitTestButton(const ButtonBarState& bar, int32_t x, int32_t y);
 // Draws button `index` in `state` (0 normal, 1 hover, 2 pressed) from the
-// ButtonImage sheet; the surface form serves the reference renderer.
-void DrawButtonOn(const Surface& s, int index, int state);
-void RedrawAllButtonsOn(const Surface& s);
+// ButtonImage sheet.
+void DrawButtonOn(const Surface& s, const ButtonBarState& bar, int index, int state);
+void RedrawAllButtonsOn(const Surface& s, ButtonBarState* bar);
 
 enum ButtonState { ButtonNormal = 0, ButtonHover = 1, ButtonPressed = 2 };
 enum CaptureChange { CaptureKeep = 0, CaptureTake = 1, CaptureRelease = 2 };
@@ -45,8 +46,8 @@ struct ButtonAction {
   int32_t PostCommand;
 };
 // Mouse move while no drag is under way.
-ButtonAction ButtonHoverAt(int32_t x, int32_t y);
+ButtonAction ButtonHoverAt(ButtonBarState* bar, int32_t x, int32_t y);
 // Left press or left double-click.
-ButtonAction ButtonPressAt(int32_t x, int32_t y);
+ButtonAction ButtonPressAt(ButtonBarState* bar, int32_t x, int32_t y);
 // Left release that does not end a drag.
-ButtonAction ButtonReleaseAt(int32_t x, int32_t y);
+ButtonAction ButtonReleaseAt(ButtonBarState* bar, int32_t x, int32_t y);

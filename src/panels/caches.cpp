@@ -4,42 +4,38 @@
 
 #include "base/geometry.h"
 #include "link/channel_record.h"
-#include "panels/layout.h"
 
-DisplayState Display;
-
-void StartDisplayState() {
-  DisplayState& d = Display;
-  std::memset(d.RowCaches, 0, sizeof d.RowCaches);
-  std::memset(&d.PanelCache, 0, sizeof d.PanelCache);
-  std::memset(d.SoundingCounts, 0, sizeof d.SoundingCounts);
-  d.AnimationFrame = 0;
-  d.PendingAnimationFrame = -1;
-  d.AnimationCountdown = 1;
-  d.FrameCounter = 0;
-  d.ResetRequested.store(false);
-  ForgetRowLines();
+void StartDisplayState(DisplayState* d) {
+  std::memset(d->RowCaches, 0, sizeof d->RowCaches);
+  std::memset(&d->Panel.Cache, 0, sizeof d->Panel.Cache);
+  std::memset(d->SoundingCounts, 0, sizeof d->SoundingCounts);
+  d->Panel.AnimationFrame = 0;
+  d->Panel.PendingAnimationFrame = -1;
+  d->Panel.AnimationCountdown = 1;
+  d->FrameCounter = 0;
+  d->ResetRequested.store(false);
+  ForgetRowLines(&d->RowLines, d->WindowDrawnElsewhere);
 }
 
-void ForgetRowLines() {
-  std::memset(Display.RowLines, 0, sizeof Display.RowLines);
-  Display.RowLinesSeen = Display.WindowDrawnElsewhere.load(std::memory_order_acquire);
+void ForgetRowLines(RowLineCaches* lines, const std::atomic<uint32_t>& drawnElsewhere) {
+  std::memset(lines->Rows, 0, sizeof lines->Rows);
+  lines->Seen = drawnElsewhere.load(std::memory_order_acquire);
 }
 
-void CheckRowLines() {
-  if (Display.WindowDrawnElsewhere.load(std::memory_order_acquire) != Display.RowLinesSeen) ForgetRowLines();
+void CheckRowLines(RowLineCaches* lines, const std::atomic<uint32_t>& drawnElsewhere) {
+  if (drawnElsewhere.load(std::memory_order_acquire) != lines->Seen) ForgetRowLines(lines, drawnElsewhere);
 }
 
-void PrimeSeenKeyOnCounts(const WorkSnapshot& from) {
+void PrimeSeenKeyOnCounts(DisplayState* d, const WorkSnapshot& from) {
   for (int slot = 0; slot < MaxChannels; ++slot)
-    Display.RowCaches[slot].SeenKeyOnCount = RecordKeyOnCount(from.Records + ChannelRecordSize * slot);
+    d->RowCaches[slot].SeenKeyOnCount = RecordKeyOnCount(SnapshotRecord(from, slot));
 }
 
-void ResetDisplayCaches() {
-  ForgetRowLines();
-  const int32_t channels = RowsPerUnit * Layout.UnitCount.load();
+void ResetDisplayCaches(DisplayState* d, int32_t units) {
+  ForgetRowLines(&d->RowLines, d->WindowDrawnElsewhere);
+  const int32_t channels = RowsPerUnit * units;
   for (int i = 0; i < channels && i < MaxChannels; ++i) {
-    ChannelRowCache& c = Display.RowCaches[i];
+    ChannelRowCache& c = d->RowCaches[i];
     c.ForceRedraw = 1;
     c.ShownMask = 0;
     c.ShownInUse = 0;
@@ -54,7 +50,7 @@ void ResetDisplayCaches() {
     c.ShownEffectSummary = -1;
     c.KnobFrame = 0;
   }
-  StatusPanelCache& p = Display.PanelCache;
+  StatusPanelCache& p = d->Panel.Cache;
   p.ShownMinutes = p.ShownSeconds = p.ShownHundredths = -1;
   p.ShownClockHigh = p.ShownClockMid = p.ShownClockLow = -1;
   p.ShownTempo = -1;
@@ -66,5 +62,5 @@ void ResetDisplayCaches() {
   p.CountSeparatorsPending = 1;
   p.VersionTextPending = 1;
   p.LoopLampLit = 0;
-  Display.PendingAnimationFrame = Display.AnimationFrame;
+  d->Panel.PendingAnimationFrame = d->Panel.AnimationFrame;
 }

@@ -66,19 +66,29 @@ struct RowLineCache {
   uint32_t BarSteps, MeterSteps;
 };
 
+// The level bars' and meters' line caches of every row, and when they were
+// last checked against WindowDrawnElsewhere.
+struct RowLineCaches {
+  RowLineCache Rows[64];
+  uint32_t Seen;
+};
+
+// The status panel's cache and the animation, which lives for the whole run.
+struct StatusPanelState {
+  StatusPanelCache Cache;
+  int32_t AnimationFrame;
+  int32_t PendingAnimationFrame = -1;
+  int32_t AnimationCountdown = 1;
+};
+
 // The display's running state: what the frames last drew and the widgets'
 // running values. Written by the display thread's frames; the main thread
 // only bumps WindowDrawnElsewhere and asks for a reset, and lays the rows out
 // while the display thread is stopped.
 struct DisplayState {
   ChannelRowCache RowCaches[64];  // one per channel slot
-  RowLineCache RowLines[64];
-  uint32_t RowLinesSeen;  // WindowDrawnElsewhere when RowLines were last checked
-  StatusPanelCache PanelCache;
-  // Animation of the status panel (lives for the whole run).
-  int32_t AnimationFrame;
-  int32_t PendingAnimationFrame = -1;
-  int32_t AnimationCountdown = 1;
+  RowLineCaches RowLines;
+  StatusPanelState Panel;
   // Channels sounding a note in this frame, indexed by kind 1..3 (0 unused).
   int32_t SoundingCounts[4];
   // Frames drawn since start; never reset.
@@ -91,19 +101,21 @@ struct DisplayState {
   // caches are never reset halfway through a frame.
   std::atomic<bool> ResetRequested{false};
 };
-extern DisplayState Display;
 
-// Program-start values of all of Display (the row origins included: lay the
+// Program-start values of all of `d` (the row origins included: lay the
 // rows out afterwards).
-void StartDisplayState();
-// Every widget redraws in the next frame; the running values stay.
-void ResetDisplayCaches();
+void StartDisplayState(DisplayState* d);
+// Every widget of the first `units` units' rows and the status panel redraws
+// in the next frame; the running values stay.
+void ResetDisplayCaches(DisplayState* d, int32_t units);
 // Forgets every line if something else drew on the window since the lines
 // were last checked; the frames check before they draw lines.
-void CheckRowLines();
-void ForgetRowLines();
+void CheckRowLines(RowLineCaches* lines, const std::atomic<uint32_t>& drawnElsewhere);
+void ForgetRowLines(RowLineCaches* lines, const std::atomic<uint32_t>& drawnElsewhere);
 
 // The first snapshot of a run: the key-ons it already shows are not new.
-void PrimeSeenKeyOnCounts(const WorkSnapshot& from);
+void PrimeSeenKeyOnCounts(DisplayState* d, const WorkSnapshot& from);
 
-inline void NoteWindowDrawnElsewhere() { Display.WindowDrawnElsewhere.fetch_add(1, std::memory_order_acq_rel); }
+inline void NoteWindowDrawnElsewhere(DisplayState* d) {
+  d->WindowDrawnElsewhere.fetch_add(1, std::memory_order_acq_rel);
+}

@@ -11,21 +11,19 @@ constexpr KeyboardColouring Normal = {
         {4, 54, 3, 10, 23}, {6, 41, 4, 17, 25}, {4, 54, 3, 10, 28}, {11, 46, 4, 17, 30},
     },
     1,
-    0x0000FF,
+    RolePitchMarker,
 };
 
 }  // namespace
 
-KeyboardColouring Keyboard = Normal;
-
-void UseAlternateKeyboard(bool on) {
-  // Taken from the normal colouring, so asking twice changes nothing more.
-  Keyboard = Normal;
-  if (!on) return;
-  Keyboard.StripSourceX = 71;
-  Keyboard.PitchMarkerColour = 0x00FF50;
-  for (KeySpriteEntry& e : Keyboard.KeySpriteTable) {
+KeyboardColouring KeyboardColouringFor(bool alternate) {
+  KeyboardColouring k = Normal;
+  if (!alternate) return k;
+  k.StripSourceX = 71;
+  k.PitchMarker = RolePitchMarkerAlt;
+  for (KeySpriteEntry& e : k.KeySpriteTable) {
     e.NormalX += AlternateSpriteShift;
     e.LitX += AlternateSpriteShift;
   }
+  return k;
 }

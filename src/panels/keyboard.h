@@ -3,16 +3,17 @@
 #pragma once
 #include <cstdint>
 
+#include "base/palette.h"
+
 struct KeySpriteEntry {
   int32_t NormalX, LitX, Width, Height, OffsetX;
 };
-// Written by UseAlternateKeyboard before the display starts; read by the frames.
+// Chosen when a run starts; read by the frames.
 struct KeyboardColouring {
   KeySpriteEntry KeySpriteTable[12];
   int32_t StripSourceX;
-  uint32_t PitchMarkerColour;
+  ColourRole PitchMarker;
 };
-extern KeyboardColouring Keyboard;
 
-// The alternate colouring when `on`, else the normal one.
-void UseAlternateKeyboard(bool on);
+// The alternate colouring when `alternate`, else the normal one.
+KeyboardColouring KeyboardColouringFor(bool alternate);

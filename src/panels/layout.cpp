@@ -2,6 +2,7 @@
 
 #include "panels/buttons.h"
 #include "panels/caches.h"
+#include "panels/display_run.h"
 
 namespace {
 
@@ -12,19 +13,17 @@ constexpr int DragStripHeight = 18;
 
 }  // namespace
 
-DisplayLayout Layout;
-
-void LayoutUnits(int32_t units) {
-  Layout.UnitCount.store(units);
+void LayoutUnits(DisplayRun* run, int32_t units) {
+  run->Layout.UnitCount.store(units);
   for (int u = 0; u < units; ++u) {
     for (int k = 0; FirstRowY + RowPitch * k < RowAreaBottom; ++k) {
-      ChannelRowCache& c = Display.RowCaches[RowsPerUnit * u + k];
+      ChannelRowCache& c = run->Display.RowCaches[RowsPerUnit * u + k];
       c.RowX = UnitWidth * u + RowLeft;
       c.RowY = FirstRowY + RowPitch * k;
       c.MeterX = UnitWidth * u + 14 + MeterPitch * k;
       c.MeterY = MeterTop;
     }
   }
-  PlaceButtons(units);
-  Layout.DragStrip = ClientRect{0, 0, UnitWidth * units, DragStripHeight};
+  PlaceButtons(&run->ButtonBar, units);
+  run->Layout.DragStrip = ClientRect{0, 0, UnitWidth * units, DragStripHeight};
 }

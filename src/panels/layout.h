@@ -6,14 +6,15 @@
 
 #include "base/geometry.h"
 
+struct DisplayRun;
+
 // Written by LayoutUnits on the main thread, only while the display thread is
 // stopped; UnitCount is read by the timer and display threads too.
 struct DisplayLayout {
   std::atomic<int32_t> UnitCount{2};  // keyboard units shown, 1..4
   ClientRect DragStrip{0, 0, 2 * UnitWidth, 18};
 };
-extern DisplayLayout Layout;
 
-// Lays out `units` units: UnitCount, the rows' and meters' origins, the
-// buttons (PlaceButtons) and the DragStrip.
-void LayoutUnits(int32_t units);
+// Lays out `units` units in `run`: UnitCount, the rows' and meters' origins,
+// the buttons (PlaceButtons) and the DragStrip.
+void LayoutUnits(DisplayRun* run, int32_t units);

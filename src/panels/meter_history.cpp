@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "base/timing.h"
 #include "link/channel_record.h"
 #include "panels/caches.h"
 #include "panels/lines.h"
@@ -13,25 +12,19 @@ constexpr int HistoryColumns = 17;
 constexpr int Newest = HistoryEntries - 1;
 constexpr int MeterLineCount = 32;
 constexpr int PeakHoldFrames = 62;
-constexpr uint32_t LitLine = 0xC8C8C8;
-constexpr uint32_t PeakLine = 0x5A5A5A;
-constexpr uint32_t ClearedLine = 0x303030;
-constexpr uint32_t KeyOnDot = 0xFFFFFF;
-constexpr uint32_t PlainDot = 0x808080;
-constexpr uint32_t ErasedDot = 0x000000;
 
 // The meter's line colours as its line cache knows them.
 constexpr uint8_t MeterLit = 1, MeterPeak = 2, MeterCleared = 3;
-const uint32_t MeterColours[4] = {0, LitLine, PeakLine, ClearedLine};
-
-LineLayout MeterLayout(const ChannelRowCache& c) { return LineLayout{c.MeterX, c.MeterY + 62, 18, 1, 0, -2, MeterColours}; }
 
 }  // namespace
 
-void StepPitchHistory(const Surface& s, int, ChannelRowCache& c, const uint8_t* rec, int note,
+void StepPitchHistory(const Surface& s, const RowPass& pass, ChannelRowCache& c, const uint8_t* rec, int note,
                       int pitch) {
   if (RecordKeyOnCount(rec) != c.SeenKeyOnCount) c.HistoryMarks[Newest] = 1;
-  if (Display.FrameCounter % static_cast<uint32_t>(Timing.HistoryDivider) != 0) return;
+  if (pass.FrameCounter % static_cast<uint32_t>(pass.Timing->HistoryDivider) != 0) return;
+  const Palette& p = *pass.Colours;
+  const uint32_t erased = RoleColour(p, RoleHistoryErased), keyOn = RoleColour(p, RoleHistoryKeyOn),
+                 plain = RoleColour(p, RoleHistoryDot);
 
   // Nothing else of the frames draws on the history's dots.
   const Surface direct = SurfaceDirect(s);
@@ -44,17 +37,16 @@ void StepPitchHistory(const Surface& s, int, ChannelRowCache& c, const uint8_t* 
     if (row == nextRow && mark == nextMark) continue;
     const int x = c.RowX + 288 + 2 * k;
     // A dot drawn again on the same pixel needs no erasing first.
-    if (row >= 0 && row != nextRow) SurfacePixel(direct, x, c.RowY + 1 + row, ErasedDot);
-    if (nextRow >= 0) SurfacePixel(direct, x, c.RowY + 1 + nextRow, nextMark == 1 ? KeyOnDot : PlainDot);
+    if (row >= 0 && row != nextRow) SurfacePixel(direct, x, c.RowY + 1 + row, erased);
+    if (nextRow >= 0) SurfacePixel(direct, x, c.RowY + 1 + nextRow, nextMark == 1 ? keyOn : plain);
     row = nextRow;
     mark = nextMark;
   }
   c.HistoryMarks[Newest] = 0;
 }
 
-void StepAttackMeter(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec) {
-  RowLineCache& lines = Display.RowLines[channel];
-  CheckRowLines();
+void StepAttackMeter(const Surface& s, const RowPass& pass, int channel, ChannelRowCache& c, const uint8_t* rec) {
+  RowLineCache& lines = CheckedLines(pass, channel);
   uint8_t wanted[MeterLineCount];
   bool changes = false;
   auto want = [&](int line, uint8_t code) {
@@ -76,7 +68,7 @@ void StepAttackMeter(const Surface& s, int channel, ChannelRowCache& c, const ui
         --c.MeterWait;
       } else {
         --c.MeterLevel;
-        c.MeterWait = Timing.LevelDecaySteps[c.MeterLevel];
+        c.MeterWait = pass.Timing->LevelDecaySteps[c.MeterLevel];
         want(c.MeterLevel, MeterCleared);
       }
     }
@@ -89,5 +81,9 @@ void StepAttackMeter(const Surface& s, int channel, ChannelRowCache& c, const ui
       }
     }
   }
-  if (changes) DrawLines(s, lines.Meter, wanted, MeterLineCount, MeterLayout(c), &lines.MeterStepsKnown, &lines.MeterSteps);
+  if (!changes) return;
+  const Palette& p = *pass.Colours;
+  const uint32_t colours[4] = {0, RoleColour(p, RoleMeterLit), RoleColour(p, RoleMeterPeak), RoleColour(p, RoleIdle)};
+  const LineLayout at{c.MeterX, c.MeterY + 62, 18, 1, 0, -2, colours};
+  DrawLines(s, lines.Meter, wanted, MeterLineCount, at, &lines.MeterStepsKnown, &lines.MeterSteps);
 }

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include "gfx/surface.h"
 #include "panels/caches.h"
+#include "panels/rows.h"
 
 // `note` is the note index (0..95, 96 rest, 97 not in use), `pitch` the
 // clamped pitch position 0..6143. Must run before StepAttackMeter, which
 // updates SeenKeyOnCount.
-void StepPitchHistory(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec,
-                      int note, int pitch);
-void StepAttackMeter(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec);
+void StepPitchHistory(const Surface& s, const RowPass& pass, ChannelRowCache& c, const uint8_t* rec, int note,
+                      int pitch);
+void StepAttackMeter(const Surface& s, const RowPass& pass, int channel, ChannelRowCache& c, const uint8_t* rec);

@@ -5,13 +5,9 @@
 #include "gfx/glyphs.h"
 #include "link/channel_record.h"
 #include "link/work_area.h"
-#include "panels/keyboard.h"
 #include "panels/lines.h"
 #include "panels/meter_history.h"
 
-const uint32_t KindColours[4] = {0x303030, 0x0000FF, 0xECA800, 0x009CEF};
-const uint32_t MaskedKindColours[4] = {0x303030, 0x00007F, 0x765400, 0x004E77};
-const uint32_t KeyBoxColours[3] = {0x303030, 0x5A5A5A, 0x808080};
 const char* const KindLabels[4] = {"\\\\\\", " FM", "SSG", "PCM"};
 const uint8_t KindTags[4] = {11, 13, 12, 14};
 const uint8_t NoteLetters[12] = {16, 16, 17, 17, 18, 19, 19, 20, 20, 14, 14, 15};
@@ -30,20 +26,23 @@ constexpr int BlankSigned = 65536;
 constexpr int DetuneLimit = 9999;
 constexpr int ChannelNoBlank = 100;
 constexpr int KnobNoPositionFrame = 9;  // bright ring without a dot
-constexpr uint32_t DarkGrey = 0x303030;
-constexpr uint32_t MidGrey = 0x808080;
-constexpr uint32_t DimGrey = 0x5A5A5A;
-constexpr uint32_t LightGrey = 0xC8C8C8;
 
-void CopyKeySprite(const Surface& s, int note, bool lit, int stripX, int stripY) {
-  const KeySpriteEntry& e = Keyboard.KeySpriteTable[note % 12];
+constexpr ColourRole KindRoles[4] = {RoleIdle, RoleKindFm, RoleKindSsg, RoleKindPcm};
+constexpr ColourRole MaskedKindRoles[4] = {RoleIdle, RoleMaskedFm, RoleMaskedSsg, RoleMaskedPcm};
+constexpr ColourRole KeyBoxRoles[3] = {RoleIdle, RoleKeyBoxInUse, RoleKeyBoxSounding};
+
+uint32_t Colour(const RowPass& pass, ColourRole role) { return RoleColour(*pass.Colours, role); }
+
+void CopyKeySprite(const Surface& s, const KeyboardColouring& keys, int note, bool lit, int stripX, int stripY) {
+  const KeySpriteEntry& e = keys.KeySpriteTable[note % 12];
   SurfaceCopy(s, stripX + OctavePitch * (note / 12) + e.OffsetX, stripY, e.Width, e.Height,
               lit ? e.LitX : e.NormalX, KeyBandY);
 }
 
-void DrawKindGroup(const Surface& s, const ChannelRowCache& c, int kind, int mask, int channelNo) {
+void DrawKindGroup(const Surface& s, const RowPass& pass, const ChannelRowCache& c, int kind, int mask,
+                   int channelNo) {
   const int k = kind % 4;
-  SurfaceFill(s, c.RowX, c.RowY, 2, 32, mask != 0 ? MaskedKindColours[k] : KindColours[k]);
+  SurfaceFill(s, c.RowX, c.RowY, 2, 32, Colour(pass, mask != 0 ? MaskedKindRoles[k] : KindRoles[k]));
   DrawSmallText(s, KindLabels[k], c.RowX + 5, c.RowY + 6);
   const int n = channelNo == 0 ? ChannelNoBlank : channelNo;
   DrawSegmentNumber2(s, n, c.RowX + 29, c.RowY);
@@ -60,13 +59,12 @@ void DrawKindGroup(const Surface& s, const ChannelRowCache& c, int kind, int mas
 
 // The bar's line colours as its line cache knows them.
 constexpr uint8_t BarDark = 1, BarMid = 2, BarDim = 3;
-const uint32_t BarColours[4] = {0, DarkGrey, MidGrey, DimGrey};
 
-void DrawLevelBar(const Surface& s, int channel, ChannelRowCache& c, int level, bool sounding) {
+void DrawLevelBar(const Surface& s, const RowPass& pass, int channel, ChannelRowCache& c, int level,
+                  bool sounding) {
   if (level == c.BarLength) return;
   const uint8_t colour = sounding ? BarMid : BarDim;
-  RowLineCache& lines = Display.RowLines[channel];
-  CheckRowLines();
+  RowLineCache& lines = CheckedLines(pass, channel);
   uint8_t wanted[64];
   std::memcpy(wanted, lines.Bar, sizeof wanted);
   if (c.BarLength < level) {
@@ -78,7 +76,9 @@ void DrawLevelBar(const Surface& s, int channel, ChannelRowCache& c, int level, 
     for (int j = level; j < c.BarLength; ++j) wanted[j] = BarDark;
   }
   c.BarLength = level;
-  const LineLayout at = {c.RowX + 73, c.RowY, 1, 4, 2, 0, BarColours};
+  const uint32_t colours[4] = {0, Colour(pass, RoleIdle), Colour(pass, RoleLevelSounding),
+                               Colour(pass, RoleLevelResting)};
+  const LineLayout at = {c.RowX + 73, c.RowY, 1, 4, 2, 0, colours};
   DrawLines(s, lines.Bar, wanted, 64, at, &lines.BarStepsKnown, &lines.BarSteps);
 }
 
@@ -105,26 +105,33 @@ void DrawNoteName(const Surface& s, const ChannelRowCache& c, int note) {
 
 }  // namespace
 
-void DrawKeyboardStrip(const Surface& s, bool inUse, int rowX, int rowY) {
-  const int sx = inUse ? Keyboard.StripSourceX : DimmedStripX;
+RowLineCache& CheckedLines(const RowPass& pass, int channel) {
+  CheckRowLines(pass.Lines, *pass.DrawnElsewhere);
+  return pass.Lines->Rows[channel];
+}
+
+void DrawKeyboardStrip(const Surface& s, const KeyboardColouring& keys, bool inUse, int rowX, int rowY) {
+  const int sx = inUse ? keys.StripSourceX : DimmedStripX;
   for (int j = 0; j < Octaves; ++j)
     SurfaceCopy(s, rowX + 5 + OctavePitch * j, rowY + 15, OctaveWidth, OctaveHeight, sx, KeyBandY);
 }
 
-void DrawKeyChange(const Surface& s, int oldNote, int newNote, int stripX, int stripY) {
-  if (oldNote >= 0 && oldNote < NoteRest) CopyKeySprite(s, oldNote, false, stripX, stripY);
-  if (newNote >= 0 && newNote < NoteRest) CopyKeySprite(s, newNote, true, stripX, stripY);
+void DrawKeyChange(const Surface& s, const KeyboardColouring& keys, int oldNote, int newNote, int stripX,
+                   int stripY) {
+  if (oldNote >= 0 && oldNote < NoteRest) CopyKeySprite(s, keys, oldNote, false, stripX, stripY);
+  if (newNote >= 0 && newNote < NoteRest) CopyKeySprite(s, keys, newNote, true, stripX, stripY);
 }
 
-void UpdateStripState(const Surface& s, int, ChannelRowCache& c, const uint8_t* rec) {
+void UpdateStripState(const Surface& s, const RowPass& pass, ChannelRowCache& c, const uint8_t* rec) {
   const int32_t inUse = RecordInUse(rec) ? 1 : 0;
   if (inUse == c.ShownInUse) return;
   c.ShownInUse = inUse;
-  DrawKeyboardStrip(s, inUse != 0, c.RowX, c.RowY);
+  DrawKeyboardStrip(s, *pass.Keys, inUse != 0, c.RowX, c.RowY);
   c.ShownNote = NoteRest;  // the fresh strip has no lit key to restore
 }
 
-void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec, const WorkSnapshot& from) {
+void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelRowCache& c, const uint8_t* rec,
+                    const WorkSnapshot& from) {
   const uint32_t flags = RecordChannelFlags(rec);
   const bool inUse = (flags & ChannelInUse) != 0;
   const int note = NoteIndex(rec);
@@ -136,27 +143,27 @@ void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uin
   const int pan = PanPosition(RecordPan(rec));
 
   // 1. sounding count
-  if (sounding && kind % 4 != 0) ++Display.SoundingCounts[kind % 4];
+  if (sounding && kind % 4 != 0) ++pass.SoundingCounts[kind % 4];
 
   // 2, 3. kind group
   if (kind != c.ShownKind || mask != c.ShownMask || channelNo != c.ShownChannelNo || c.ForceRedraw) {
     c.ShownKind = kind;
     c.ShownMask = mask;
     c.ShownChannelNo = channelNo;
-    DrawKindGroup(s, c, kind, mask, channelNo);
+    DrawKindGroup(s, pass, c, kind, mask, channelNo);
   }
   c.ForceRedraw = 0;
 
   // 4. key-on box
   const int box = !inUse ? 0 : sounding ? 2 : 1;
   if (box != c.KeyBoxState) {
-    SurfaceFill(s, c.RowX + 59, c.RowY, 13, 4, KeyBoxColours[box]);
+    SurfaceFill(s, c.RowX + 59, c.RowY, 13, 4, Colour(pass, KeyBoxRoles[box]));
     c.KeyBoxState = box;
   }
 
   // 5. level bar
   const int level = RecordBarLevel(rec) / 4;
-  DrawLevelBar(s, channel, c, level < BarLines ? level : BarLines, sounding);
+  DrawLevelBar(s, pass, channel, c, level < BarLines ? level : BarLines, sounding);
 
   // 6-8. tone, volume, detune
   const int tone = inUse ? RecordTone(rec) : BlankNumber;
@@ -189,15 +196,15 @@ void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uin
 
   // 10. pan marker
   if (pan != c.ShownPanPos) {
-    SurfaceFill(s, c.RowX + 211, c.RowY + 2, 66, 2, DarkGrey);
-    if (pan != NoPan) SurfaceFill(s, c.RowX + 243 + pan, c.RowY + 2, 3, 2, LightGrey);
+    SurfaceFill(s, c.RowX + 211, c.RowY + 2, 66, 2, Colour(pass, RoleIdle));
+    if (pan != NoPan) SurfaceFill(s, c.RowX + 243 + pan, c.RowY + 2, 3, 2, Colour(pass, RolePanMarker));
     c.ShownPanPos = pan;
   }
 
   // 11. note name and lit key
   if (note != c.ShownNote) {
     DrawNoteName(s, c, note);
-    DrawKeyChange(s, c.ShownNote, note, c.RowX + 5, c.RowY + 15);
+    DrawKeyChange(s, *pass.Keys, c.ShownNote, note, c.RowX + 5, c.RowY + 15);
     c.ShownNote = note;
   }
 
@@ -205,15 +212,15 @@ void DrawChannelRow(const Surface& s, int channel, ChannelRowCache& c, const uin
   const int marker = sounding ? pitch / 22 : -1;
   if (marker != c.PitchMarkerPos) {
     if (c.PitchMarkerPos < 0) c.PitchMarkerPos = 0;
-    SurfaceFill(s, c.RowX + 5 + c.PitchMarkerPos, c.RowY + 12, 3, 2, DarkGrey);
+    SurfaceFill(s, c.RowX + 5 + c.PitchMarkerPos, c.RowY + 12, 3, 2, Colour(pass, RoleIdle));
     if (marker >= 0 && marker <= 277)
-      SurfaceFill(s, c.RowX + 5 + marker, c.RowY + 12, 3, 2, Keyboard.PitchMarkerColour);
+      SurfaceFill(s, c.RowX + 5 + marker, c.RowY + 12, 3, 2, Colour(pass, pass.Keys->PitchMarker));
     c.PitchMarkerPos = marker;
   }
 
   // 13, 14. history before meter: the history's key-on test needs the old count
-  StepPitchHistory(s, channel, c, rec, note, pitch);
-  StepAttackMeter(s, channel, c, rec);
+  StepPitchHistory(s, pass, c, rec, note, pitch);
+  StepAttackMeter(s, pass, channel, c, rec);
 
   // 15. pan knob
   int frame = 0;

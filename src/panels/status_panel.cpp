@@ -1,10 +1,6 @@
 #include "panels/status_panel.h"
 
-#include "base/timing.h"
 #include "gfx/glyphs.h"
-#include "link/command_channel.h"
-#include "link/work_area.h"
-#include "panels/caches.h"
 
 namespace {
 
@@ -12,9 +8,6 @@ constexpr int AnimationFrames = 19;
 constexpr int AnimationSize = 42;
 constexpr int ProgressSteps = 77;
 constexpr int ProgressY = 65;
-constexpr uint32_t DarkGrey = 0x303030;
-constexpr uint32_t MidGrey = 0x808080;
-constexpr uint32_t LightGrey = 0xC8C8C8;
 
 void DrawPairIfChanged(const Surface& s, int32_t value, int32_t& shown, int x, int y) {
   if (value == shown) return;
@@ -28,8 +21,10 @@ void FillProgressMarker(const Surface& s, int x0, int step, uint32_t colour) {
 
 }  // namespace
 
-void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from) {
-  StatusPanelCache& p = Display.PanelCache;
+void DrawStatusPanel(const Surface& s, StatusPanelState* panel, const StatusPass& pass, int x0, int y0,
+                     const WorkSnapshot& from) {
+  StatusPanelCache& p = panel->Cache;
+  const Palette& colours = *pass.Colours;
   const uint32_t* h = from.Header;
 
   // 1, 2. play time
@@ -62,9 +57,9 @@ void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from)
   DrawPairIfChanged(s, static_cast<int32_t>(loops < 99 ? loops : 99), p.ShownLoopCount, x0 + 193, y0 + 94);
 
   // 6, 7. sounding counts
-  DrawPairIfChanged(s, Display.SoundingCounts[1], p.ShownFmCount, x0 + 123, y0 + 117);
-  DrawPairIfChanged(s, Display.SoundingCounts[2], p.ShownSsgCount, x0 + 158, y0 + 117);
-  DrawPairIfChanged(s, Display.SoundingCounts[3], p.ShownPcmCount, x0 + 193, y0 + 117);
+  DrawPairIfChanged(s, pass.SoundingCounts[1], p.ShownFmCount, x0 + 123, y0 + 117);
+  DrawPairIfChanged(s, pass.SoundingCounts[2], p.ShownSsgCount, x0 + 158, y0 + 117);
+  DrawPairIfChanged(s, pass.SoundingCounts[3], p.ShownPcmCount, x0 + 193, y0 + 117);
   if (p.CountSeparatorsPending) {
     p.CountSeparatorsPending = 0;
     DrawLargeGlyph(s, 12, x0 + 148, y0 + 117);
@@ -72,18 +67,18 @@ void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from)
   }
 
   // 8. animation: turns while playing, blinks with the idle ring while paused
-  int32_t frame = Display.PendingAnimationFrame;
-  Display.PendingAnimationFrame = -1;
+  int32_t frame = panel->PendingAnimationFrame;
+  panel->PendingAnimationFrame = -1;
   const uint32_t status = h[HdrStatusFlags];
   if (status & StatusPaused) {
-    frame = (Display.FrameCounter & 0x10) ? 0 : Display.AnimationFrame;
+    frame = (pass.FrameCounter & 0x10) ? 0 : panel->AnimationFrame;
   } else if (status & StatusPlaying) {
-    if (Display.AnimationCountdown == 0) {
-      if (++Display.AnimationFrame >= AnimationFrames) Display.AnimationFrame = 1;
-      Display.AnimationCountdown = Timing.AnimationDelay;
-      frame = Display.AnimationFrame;
+    if (panel->AnimationCountdown == 0) {
+      if (++panel->AnimationFrame >= AnimationFrames) panel->AnimationFrame = 1;
+      panel->AnimationCountdown = pass.AnimationDelay;
+      frame = panel->AnimationFrame;
     } else {
-      --Display.AnimationCountdown;
+      --panel->AnimationCountdown;
     }
   }
   if (frame != -1) {
@@ -97,8 +92,8 @@ void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from)
     const uint64_t pos = clock < total ? clock : total;
     const int32_t step = static_cast<int32_t>(pos * ProgressSteps / total);
     if (step != p.ShownProgressStep) {
-      if (p.ShownProgressStep != -1) FillProgressMarker(s, x0, p.ShownProgressStep, DarkGrey);
-      FillProgressMarker(s, x0, step, LightGrey);
+      if (p.ShownProgressStep != -1) FillProgressMarker(s, x0, p.ShownProgressStep, RoleColour(colours, RoleIdle));
+      FillProgressMarker(s, x0, step, RoleColour(colours, RoleProgressMarker));
       p.ShownProgressStep = step;
     }
     const int32_t percent = static_cast<int32_t>(pos * 100 / total);
@@ -113,13 +108,13 @@ void DrawStatusPanel(const Surface& s, int x0, int y0, const WorkSnapshot& from)
   const int32_t lit = loops != 0 ? 1 : 0;
   if (lit != p.LoopLampLit) {
     p.LoopLampLit = lit;
-    SurfaceFill(s, x0 + 199, ProgressY, 19, 5, lit ? MidGrey : DarkGrey);
+    SurfaceFill(s, x0 + 199, ProgressY, 19, 5, RoleColour(colours, lit ? RoleLoopLamp : RoleIdle));
   }
 
   // 11. version text, once per reset
   if (p.VersionTextPending) {
     p.VersionTextPending = 0;
     SurfaceSelect(s, SheetSmallGlyphs);
-    DrawSmallGlyphs(s, Player.VersionText, x0 + 104, 43);
+    DrawSmallGlyphs(s, pass.VersionText, x0 + 104, 43);
   }
 }

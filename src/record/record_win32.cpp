@@ -3,25 +3,12 @@
 #include <mmsystem.h>
 #include <shlobj.h>
 
-#include <atomic>
 #include <string>
 
 #include "base/settings_key.h"
 #include "base/timing.h"
-#include "link/command_channel.h"
 #include "link/snapshot_ring.h"
 #include "record/recorder.h"
-
-namespace {
-
-const char TitleIdle[] = "ZORVANE";
-const char TitleRecording[] = "ZORVANE - REC";
-const char TitleFailed[] = "ZORVANE - REC failed";
-const wchar_t RecordFolderName[] = L"RecordFolder";
-
-constexpr DWORD WriterPollMs = 50;
-constexpr DWORD WriterStopWaitMs = 10000;
-constexpr int NameAttempts = 100;
 
 struct LiveRecording {
   Recording Rec;
@@ -33,13 +20,16 @@ struct LiveRecording {
   std::atomic<int> Result{DrainIdle};
 };
 
-// Read by the tick; set and cleared by the main thread, which alone owns
-// Current. TickBusy tells the main thread when no tick still holds the
-// recording it has just taken away.
-std::atomic<LiveRecording*> Live{nullptr};
-std::atomic<int> TickBusy{0};
-LiveRecording* Current = nullptr;
-UINT Recordings = 0;
+namespace {
+
+const char TitleIdle[] = "ZORVANE";
+const char TitleRecording[] = "ZORVANE - REC";
+const char TitleFailed[] = "ZORVANE - REC failed";
+const wchar_t RecordFolderName[] = L"RecordFolder";
+
+constexpr DWORD WriterPollMs = 50;
+constexpr DWORD WriterStopWaitMs = 10000;
+constexpr int NameAttempts = 100;
 
 bool WriteToFile(void* context, const uint8_t* data, size_t size) {
   HANDLE file = static_cast<HANDLE>(context);
@@ -105,17 +95,18 @@ std::wstring RecordFolder() {
   return full;
 }
 
-RecordHeader HeaderNow(const RunOptions& options, int32_t units) {
+RecordHeader HeaderNow(const RecordingStart& start) {
+  const RunOptions& options = *start.Options;
   RecordHeader h;
-  h.Units = uint8_t(units);
+  h.Units = uint8_t(start.Units);
   h.SpeedMode = options.HighSpeed ? 1 : 0;
   // From the option: the display thread may not have applied it yet.
   h.TimerPeriod = uint32_t(TimerPeriodFor(h.SpeedMode));
   h.Flags = options.Alternate ? RecordFlagAlternate : 0;
-  for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = Player.VersionWords[i];
+  for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = start.Player->VersionWords[i];
   // The ticks record the newest snapshot; the window draws the one this many
   // ticks older (none when the ring could not be had). Set once at start-up.
-  if (SnapshotRingBytes() != 0) {
+  if (start.Delayed) {
     h.DelayMs = uint16_t(options.DelayMs);
     h.DelayTicks = uint16_t(DelayTicks(options.DelayMs, TimerPeriodFor(h.SpeedMode)));
   }
@@ -149,12 +140,12 @@ HANDLE CreateRecordFile(const std::wstring& folder, const RecordHeader& h) {
 
 // Takes the recording away from the tick, lets the writer drain it and
 // closes the file. True when it ended cleanly.
-bool FinishCurrent() {
-  LiveRecording* r = Current;
+bool FinishCurrent(Recorder* recorder) {
+  LiveRecording* r = recorder->Current;
   if (r == nullptr) return true;
-  Current = nullptr;
-  Live.store(nullptr);
-  while (TickBusy.load() != 0) Sleep(0);  // a tick is a few microseconds
+  recorder->Current = nullptr;
+  recorder->Live.store(nullptr);
+  while (recorder->TickBusy.load() != 0) Sleep(0);  // a tick is a few microseconds
   CloseQueue(&r->Rec.Queue);
   SetEvent(r->Wake);
   if (WaitForSingleObject(r->Thread, WriterStopWaitMs) != WAIT_OBJECT_0) {
@@ -173,21 +164,21 @@ bool FinishCurrent() {
 
 }  // namespace
 
-void RecordTick(uint32_t tickNumber, const WorkSnapshot& snapshot, int units) {
+void RecordTick(Recorder* recorder, uint32_t tickNumber, const WorkSnapshot& snapshot, int units) {
   // One multimedia-timer thread runs every tick, so the queue has one producer.
-  TickBusy.store(1);
-  LiveRecording* r = Live.load();
+  recorder->TickBusy.store(1);
+  LiveRecording* r = recorder->Live.load();
   if (r != nullptr) RecordingTick(&r->Rec, tickNumber, timeGetTime(), units, snapshot);
-  TickBusy.store(0);
+  recorder->TickBusy.store(0);
 }
 
-void RecordRepaint() {
-  if (Current != nullptr) NoteRepaint(&Current->Rec);
+void RecordRepaint(Recorder* recorder) {
+  if (recorder->Current != nullptr) NoteRepaint(&recorder->Current->Rec);
 }
 
-bool StartRecording(HWND window, const RunOptions& options, int32_t units) {
-  if (Current != nullptr) return true;
-  const RecordHeader header = HeaderNow(options, units);
+bool StartRecording(Recorder* recorder, HWND window, const RecordingStart& start) {
+  if (recorder->Current != nullptr) return true;
+  const RecordHeader header = HeaderNow(start);
   const std::wstring folder = RecordFolder();
   HANDLE file = folder.empty() ? INVALID_HANDLE_VALUE : CreateRecordFile(folder, header);
   LiveRecording* r = file == INVALID_HANDLE_VALUE ? nullptr : new LiveRecording;
@@ -195,7 +186,7 @@ bool StartRecording(HWND window, const RunOptions& options, int32_t units) {
   if (ok) {
     r->File = file;
     r->Window = window;
-    r->Number = ++Recordings;
+    r->Number = ++recorder->Recordings;
     r->Wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     r->Thread = r->Wake ? CreateThread(nullptr, 0, WriterMain, r, 0, nullptr) : nullptr;
     ok = r->Thread != nullptr;
@@ -212,24 +203,24 @@ bool StartRecording(HWND window, const RunOptions& options, int32_t units) {
   }
   // Compressing is the writer's work; it must never take time from a frame.
   SetThreadPriority(r->Thread, THREAD_PRIORITY_BELOW_NORMAL);
-  Current = r;
-  Live.store(r);
+  recorder->Current = r;
+  recorder->Live.store(r);
   SetWindowTextA(window, TitleRecording);
   return true;
 }
 
-void ToggleRecording(HWND window, const RunOptions& options, int32_t units) {
-  if (Current == nullptr) {
-    StartRecording(window, options, units);
+void ToggleRecording(Recorder* recorder, HWND window, const RecordingStart& start) {
+  if (recorder->Current == nullptr) {
+    StartRecording(recorder, window, start);
     return;
   }
-  SetWindowTextA(window, FinishCurrent() ? TitleIdle : TitleFailed);
+  SetWindowTextA(window, FinishCurrent(recorder) ? TitleIdle : TitleFailed);
 }
 
-void OnRecordFailed(HWND window, WPARAM which) {
-  if (Current == nullptr || Current->Number != UINT(which)) return;  // already stopped
-  FinishCurrent();
+void OnRecordFailed(Recorder* recorder, HWND window, WPARAM which) {
+  if (recorder->Current == nullptr || recorder->Current->Number != UINT(which)) return;  // already stopped
+  FinishCurrent(recorder);
   SetWindowTextA(window, TitleFailed);
 }
 
-void EndRecordingAtExit() { FinishCurrent(); }
+void EndRecordingAtExit(Recorder* recorder) { FinishCurrent(recorder); }

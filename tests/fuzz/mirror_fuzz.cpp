@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BackgroundColour = palette[in.Next() % 8];
     for (int& v : BackgroundCopy) v = in.Range(0, 16);
     Repaint(&plain, &below);
-    SetMirrorBackground(&mirror, PaintBackground);
+    SetMirrorBackground(&mirror, [](const Surface& t, int32_t) { PaintBackground(t); }, 0);
   }
   below.sheetSelected = false;
   Surface s = MirrorSurfaceOver(&mirror, Surface{&GdiLikeOps, &below});

@@ -9,10 +9,8 @@ namespace {
 
 class ButtonsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    PlaceButtons(2);
-    ButtonBar.HoverButton = -1;
-  }
+  ButtonBarState bar = InitialButtonBar();
+  void SetUp() override { PlaceButtons(&bar, 2); }
 };
 
 TEST_F(ButtonsTest, HitTestFindsEachButtonAtItsEdges) {
@@ -28,21 +26,21 @@ TEST_F(ButtonsTest, HitTestFindsEachButtonAtItsEdges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.units << " units at " << c.x << "," << c.y);
-    PlaceButtons(c.units);
-    EXPECT_EQ(HitTestButton(c.x, c.y), c.expected);
+    PlaceButtons(&bar, c.units);
+    EXPECT_EQ(HitTestButton(bar, c.x, c.y), c.expected);
   }
 }
 
 TEST_F(ButtonsTest, PlacementCarriesCommands) {
   const int commands[ButtonCount] = {1000, 1001, 1007, 1008, 1006, 1002, 1003, 1004, 1005};
   for (int i = 0; i < ButtonCount; ++i) {
-    EXPECT_EQ(ButtonBar.Buttons[i].CommandId, commands[i]);
-    EXPECT_EQ(ButtonBar.Buttons[i].HitRight - ButtonBar.Buttons[i].HitLeft, ButtonBar.Buttons[i].Width);
-    EXPECT_EQ(ButtonBar.Buttons[i].HitBottom - ButtonBar.Buttons[i].HitTop, ButtonBar.Buttons[i].Height);
+    EXPECT_EQ(bar.Buttons[i].CommandId, commands[i]);
+    EXPECT_EQ(bar.Buttons[i].HitRight - bar.Buttons[i].HitLeft, bar.Buttons[i].Width);
+    EXPECT_EQ(bar.Buttons[i].HitBottom - bar.Buttons[i].HitTop, bar.Buttons[i].Height);
   }
   // Buttons in one line touch without overlapping.
-  for (int i = 0; i + 1 < 5; ++i) EXPECT_EQ(ButtonBar.Buttons[i + 1].HitRight, ButtonBar.Buttons[i].HitLeft);
-  EXPECT_EQ(ButtonBar.Buttons[5].HitRight, ButtonBar.Buttons[6].HitLeft);
+  for (int i = 0; i + 1 < 5; ++i) EXPECT_EQ(bar.Buttons[i + 1].HitRight, bar.Buttons[i].HitLeft);
+  EXPECT_EQ(bar.Buttons[5].HitRight, bar.Buttons[6].HitLeft);
 }
 
 // One mouse event of a scripted sequence and what the platform must do.
@@ -55,25 +53,25 @@ struct Step {
   int hoverAfter;
 };
 
-void RunSteps(const std::vector<Step>& steps) {
+void RunSteps(ButtonBarState& bar, const std::vector<Step>& steps) {
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     SCOPED_TRACE(testing::Message() << "step " << i << " '" << s.event << "' at " << s.x << "," << s.y);
-    ButtonAction a = s.event == 'm'   ? ButtonHoverAt(s.x, s.y)
-                     : s.event == 'p' ? ButtonPressAt(s.x, s.y)
-                                      : ButtonReleaseAt(s.x, s.y);
+    ButtonAction a = s.event == 'm'   ? ButtonHoverAt(&bar, s.x, s.y)
+                     : s.event == 'p' ? ButtonPressAt(&bar, s.x, s.y)
+                                      : ButtonReleaseAt(&bar, s.x, s.y);
     std::vector<std::pair<int, int>> draws;
     for (int d = 0; d < a.DrawCount; ++d) draws.emplace_back(a.Draws[d].Index, a.Draws[d].State);
     EXPECT_EQ(draws, s.draws);
     EXPECT_EQ(a.Capture, s.capture);
     EXPECT_EQ(a.PostCommand, s.posted);
-    EXPECT_EQ(ButtonBar.HoverButton, s.hoverAfter);
+    EXPECT_EQ(bar.HoverButton, s.hoverAfter);
   }
 }
 
 // With 2 units: play at (697..749, 75..90), stop at (750..794), close at (865..904, 1..12).
 TEST_F(ButtonsTest, PressOnPlayMoveOffReleaseElsewherePostsNothing) {
-  RunSteps({
+  RunSteps(bar, {
       {'m', 700, 80, {{5, ButtonHover}}, CaptureTake, 0, 5},
       {'p', 700, 80, {{5, ButtonPressed}}, CaptureKeep, 0, 5},
       {'m', 710, 82, {}, CaptureKeep, 0, 5},  // still over it: stays pressed
@@ -83,7 +81,7 @@ TEST_F(ButtonsTest, PressOnPlayMoveOffReleaseElsewherePostsNothing) {
 }
 
 TEST_F(ButtonsTest, PressElsewhereReleaseOnStopPostsStop) {
-  RunSteps({
+  RunSteps(bar, {
       {'p', 720, 200, {}, CaptureKeep, 0, -1},
       {'m', 760, 80, {{6, ButtonHover}}, CaptureTake, 0, 6},
       {'r', 760, 80, {{6, ButtonHover}}, CaptureKeep, 1003, 6},
@@ -91,7 +89,7 @@ TEST_F(ButtonsTest, PressElsewhereReleaseOnStopPostsStop) {
 }
 
 TEST_F(ButtonsTest, MovingAcrossButtonsHandsTheLightOn) {
-  RunSteps({
+  RunSteps(bar, {
       {'m', 749, 80, {{5, ButtonHover}}, CaptureTake, 0, 5},
       {'m', 750, 80, {{5, ButtonNormal}, {6, ButtonHover}}, CaptureTake, 0, 6},
       {'m', 760, 91, {{6, ButtonNormal}}, CaptureRelease, 0, -1},
@@ -101,7 +99,7 @@ TEST_F(ButtonsTest, MovingAcrossButtonsHandsTheLightOn) {
 
 TEST_F(ButtonsTest, DoubleClickPostsTwice) {
   // The platform sends press, release, double-click (handled as a press), release.
-  RunSteps({
+  RunSteps(bar, {
       {'p', 870, 5, {{0, ButtonPressed}}, CaptureKeep, 0, 0},
       {'r', 870, 5, {{0, ButtonHover}}, CaptureKeep, 1000, 0},
       {'p', 870, 5, {{0, ButtonPressed}}, CaptureKeep, 0, 0},
@@ -122,28 +120,28 @@ TEST_F(ButtonsTest, DrawingCopiesTheStateRowAndRepaintResetsHover) {
   Surface s = PixelSurface(&canvas);
 
   for (int state = 0; state < 3; ++state) {
-    DrawButtonOn(s, 8, state);  // fade: source x 299, 53 x 16 at (849, 75)
+    DrawButtonOn(s, bar, 8, state);  // fade: source x 299, 53 x 16 at (849, 75)
     EXPECT_EQ(canvas.pixels[75 * 916 + 849], static_cast<uint32_t>(((16 * state) << 12) | 299));
     EXPECT_EQ(canvas.pixels[90 * 916 + 901], static_cast<uint32_t>(((16 * state + 15) << 12) | 351));
     EXPECT_EQ(canvas.pixels[91 * 916 + 849], 0xABCDEFu);
     EXPECT_EQ(canvas.pixels[75 * 916 + 902], 0xABCDEFu);
   }
-  DrawButtonOn(s, 0, ButtonPressed);  // a 12-line button takes the top 12 lines of its row
+  DrawButtonOn(s, bar, 0, ButtonPressed);  // a 12-line button takes the top 12 lines of its row
   EXPECT_EQ(canvas.pixels[12 * 916 + 865], static_cast<uint32_t>((43 << 12) | 52));
   EXPECT_EQ(canvas.pixels[13 * 916 + 865], 0xABCDEFu);
 
   const uint32_t copies = canvas.copies;
-  DrawButtonOn(s, 9, 0);
-  DrawButtonOn(s, -1, 0);
+  DrawButtonOn(s, bar, 9, 0);
+  DrawButtonOn(s, bar, -1, 0);
   EXPECT_EQ(canvas.copies, copies);
 
-  ButtonBar.HoverButton = 4;
-  RedrawAllButtonsOn(s);
-  EXPECT_EQ(ButtonBar.HoverButton, -1);
+  bar.HoverButton = 4;
+  RedrawAllButtonsOn(s, &bar);
+  EXPECT_EQ(bar.HoverButton, -1);
   EXPECT_EQ(canvas.copies, copies + ButtonCount);
   for (int i = 0; i < ButtonCount; ++i)
-    EXPECT_EQ(canvas.pixels[ButtonBar.Buttons[i].DestY * 916 + ButtonBar.Buttons[i].DestX],
-              static_cast<uint32_t>(ButtonBar.Buttons[i].SourceX));
+    EXPECT_EQ(canvas.pixels[bar.Buttons[i].DestY * 916 + bar.Buttons[i].DestX],
+              static_cast<uint32_t>(bar.Buttons[i].SourceX));
 }
 
 }  // namespace

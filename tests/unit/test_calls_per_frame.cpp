@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "display_run.h"
+#include "scripted_run.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ SurfaceCalls DemoSongCalls(bool highSpeed) {
   static PixelSheet sheets[SheetCount];
   static const bool loaded = LoadPixelSheets(sheets);
   EXPECT_TRUE(loaded);
-  const DisplayRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
+  const ScriptedRun run{"demo", "", highSpeed, false, {{4, Frames, -1}}};
   SurfaceCalls total;
   std::string error;
   EXPECT_TRUE(CountSurfaceCalls(run, sheets, true, Skipped, &total, &error)) << error;

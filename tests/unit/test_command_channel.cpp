@@ -50,23 +50,25 @@ TEST(VersionText, AcceptanceNeedsMajorSevenAndNonZeroMinor) {
 }
 
 TEST(VersionReply, KeepsTheWordsAndBuildsTheTextEvenWhenRefused) {
+  PlayerInfo player{};
   auto reply = VersionBytes(6, 9, 'a');
-  EXPECT_FALSE(AcceptVersionReply(reply.data()));
-  EXPECT_EQ(Player.VersionWords[0], 6u);
-  EXPECT_EQ(Player.VersionText[7], 6);
+  EXPECT_FALSE(AcceptVersionReply(reply.data(), &player));
+  EXPECT_EQ(player.VersionWords[0], 6u);
+  EXPECT_EQ(player.VersionText[7], 6);
   reply = VersionBytes(7, 10, 'b');
-  EXPECT_TRUE(AcceptVersionReply(reply.data()));
-  EXPECT_EQ(Player.VersionWords[1], 10u);
-  EXPECT_EQ(Player.VersionWords[2], static_cast<uint32_t>('b'));
-  EXPECT_EQ(Player.VersionText[8], 1);
-  EXPECT_EQ(Player.VersionText[10], 15);
+  EXPECT_TRUE(AcceptVersionReply(reply.data(), &player));
+  EXPECT_EQ(player.VersionWords[1], 10u);
+  EXPECT_EQ(player.VersionWords[2], static_cast<uint32_t>('b'));
+  EXPECT_EQ(player.VersionText[8], 1);
+  EXPECT_EQ(player.VersionText[10], 15);
 }
 
 TEST(WorkLayoutReply, KeepsBothWords) {
   const uint8_t reply[8] = {0xC0, 0x00, 0x01, 0x00, 0x44, 0x33, 0x22, 0x11};
-  AcceptWorkLayoutReply(reply);
-  EXPECT_EQ(Player.RecordsOffset, 0x100C0u);
-  EXPECT_EQ(Player.LayoutSecondWord, 0x11223344u);
+  PlayerInfo player{};
+  AcceptWorkLayoutReply(reply, &player);
+  EXPECT_EQ(player.RecordsOffset, 0x100C0u);
+  EXPECT_EQ(player.LayoutSecondWord, 0x11223344u);
 }
 
 TEST(RequestFrame, SizeProcessIdAddressLittleEndian) {

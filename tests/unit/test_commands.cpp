@@ -10,18 +10,9 @@ namespace {
 
 class CommandsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::memset(Snapshot.Records, 0, sizeof Snapshot.Records);
-    std::memset(Snapshot.MaskArray, 0, sizeof Snapshot.MaskArray);
-    ChannelMenu.MenuChannel = 0;
-    ChannelMenu.DoubleClickAction = 0;
-  }
-  void TearDown() override {
-    std::memset(Snapshot.Records, 0, sizeof Snapshot.Records);
-    std::memset(Snapshot.MaskArray, 0, sizeof Snapshot.MaskArray);
-    ChannelMenu.DoubleClickAction = 0;
-  }
-  static void InUse(int slot) { Snapshot.Records[ChannelRecordSize * slot] |= 1; }
+  WorkSnapshot shown = InitialSnapshot();
+  ChannelMenuState menu{0, 0};
+  void InUse(int slot) { shown.Records[ChannelRecordSize * slot] |= 1; }
 };
 
 TEST_F(CommandsTest, EachIdRunsItsCommand) {
@@ -79,7 +70,7 @@ TEST_F(CommandsTest, ChannelHitTestAnswersOnlyRowsInUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.units << " units at " << c.x << "," << c.y);
-    EXPECT_EQ(HitTestChannel(c.units, c.x, c.y), c.channel);
+    EXPECT_EQ(HitTestChannel(shown, c.units, c.x, c.y), c.channel);
   }
 }
 
@@ -93,50 +84,50 @@ TEST_F(CommandsTest, DoubleClickActionAndShiftSwap) {
   const int x = 20, y = 19 + 35 * 4 + 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "action " << c.action << " shift " << c.shift);
-    ChannelMenu.DoubleClickAction = c.action;
-    ChannelMenu.MenuChannel = 0;
-    const DoubleClickPlan p = PlanDoubleClick(2, x, y, c.shift);
+    menu.DoubleClickAction = c.action;
+    menu.MenuChannel = 0;
+    const DoubleClickPlan p = PlanDoubleClick(&menu, shown, 2, x, y, c.shift);
     EXPECT_FALSE(p.PostDestroy);
     EXPECT_EQ(p.PostCommand, c.command);
-    EXPECT_EQ(ChannelMenu.MenuChannel, 4);
+    EXPECT_EQ(menu.MenuChannel, 4);
   }
   // After choosing the submenu item the plain double-click masks the others.
-  ChannelMenu.DoubleClickAction = PlanCommand(40006).DoubleClickValue;
-  EXPECT_EQ(PlanDoubleClick(2, x, y, false).PostCommand, 40002u);
+  menu.DoubleClickAction = PlanCommand(40006).DoubleClickValue;
+  EXPECT_EQ(PlanDoubleClick(&menu, shown, 2, x, y, false).PostCommand, 40002u);
 }
 
 TEST_F(CommandsTest, DoubleClickInTheCornerBoxClosesAndMissesKeepTheChannel) {
   InUse(0);
-  ChannelMenu.MenuChannel = 9;
+  menu.MenuChannel = 9;
   for (auto pt : {std::pair<int, int>{0, 0}, {17, 17}}) {
-    const DoubleClickPlan p = PlanDoubleClick(2, pt.first, pt.second, false);
+    const DoubleClickPlan p = PlanDoubleClick(&menu, shown, 2, pt.first, pt.second, false);
     EXPECT_TRUE(p.PostDestroy);
     EXPECT_EQ(p.PostCommand, 0u);
   }
-  const DoubleClickPlan off = PlanDoubleClick(2, 18, 18, false);  // not the box, no row either
+  const DoubleClickPlan off = PlanDoubleClick(&menu, shown, 2, 18, 18, false);  // not the box, no row either
   EXPECT_FALSE(off.PostDestroy);
   EXPECT_EQ(off.PostCommand, 0u);
-  EXPECT_EQ(ChannelMenu.MenuChannel, 9);
+  EXPECT_EQ(menu.MenuChannel, 9);
 }
 
 TEST_F(CommandsTest, RightPressOpensTheMenuOnlyOverARowInUse) {
   InUse(2);
-  ChannelMenu.MenuChannel = 7;
-  EXPECT_EQ(RightPressChannel(2, 5, 5), -1);     // corner box
-  EXPECT_EQ(RightPressChannel(2, 20, 19), -1);   // slot 0 not in use
-  EXPECT_EQ(RightPressChannel(2, 800, 300), -1); // status panel
-  EXPECT_EQ(ChannelMenu.MenuChannel, 7);
-  EXPECT_EQ(RightPressChannel(2, 20, 19 + 70), 2);
-  EXPECT_EQ(ChannelMenu.MenuChannel, 2);
+  menu.MenuChannel = 7;
+  EXPECT_EQ(RightPressChannel(&menu, shown, 2, 5, 5), -1);     // corner box
+  EXPECT_EQ(RightPressChannel(&menu, shown, 2, 20, 19), -1);   // slot 0 not in use
+  EXPECT_EQ(RightPressChannel(&menu, shown, 2, 800, 300), -1); // status panel
+  EXPECT_EQ(menu.MenuChannel, 7);
+  EXPECT_EQ(RightPressChannel(&menu, shown, 2, 20, 19 + 70), 2);
+  EXPECT_EQ(menu.MenuChannel, 2);
 }
 
 TEST_F(CommandsTest, ChannelMenuMarks) {
-  ChannelMenuMarks m = ChannelMenuMarksNow();
+  ChannelMenuMarks m = ChannelMenuMarksFor(menu, shown);
   EXPECT_EQ(m.CheckedItem, 40005u);
   EXPECT_TRUE(m.ClearGreyed);
-  Snapshot.MaskArray[63] = 1;  // counted whatever the unit count
-  ChannelMenu.DoubleClickAction = 1;
-  m = ChannelMenuMarksNow();
+  shown.MaskArray[63] = 1;  // counted whatever the unit count
+  menu.DoubleClickAction = 1;
+  m = ChannelMenuMarksFor(menu, shown);
   EXPECT_EQ(m.CheckedItem, 40006u);
   EXPECT_FALSE(m.ClearGreyed);
   EXPECT_EQ(MenuResourceFor(2), 117);

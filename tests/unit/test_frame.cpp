@@ -20,9 +20,9 @@ class FrameTest : public DisplayTest {
     SetUnits(4);
     // A busy player: every kind, a mask, notes, rests, bars, pans, effects.
     for (int i = 0; i < 64; ++i) {
-      Snapshot.KindArray[i] = uint8_t(i % 4);
-      Snapshot.ChannelNoArray[i] = uint8_t(i % 20);
-      Snapshot.MaskArray[i] = uint8_t(i % 7 == 0);
+      run.Snapshot.KindArray[i] = uint8_t(i % 4);
+      run.Snapshot.ChannelNoArray[i] = uint8_t(i % 20);
+      run.Snapshot.MaskArray[i] = uint8_t(i % 7 == 0);
       if (i % 5 == 4) continue;  // some channels unused
       Sound(i, i % 9 == 0 ? 96 : i + 20);
       Set16(i, FBar, 4 * i);
@@ -33,15 +33,15 @@ class FrameTest : public DisplayTest {
       SetFlags(i, ChannelInUse | (uint32_t(i % 4) << 12));
       Set8(i, FKeyOn, 1);  // every in-use channel has just keyed on
     }
-    Snapshot.Header[HdrTempo] = 120;
-    Snapshot.Header[HdrTotalClockCount] = 1000;
-    Snapshot.Header[HdrClockCount] = 250;
-    ResetDisplayCaches();
+    run.Snapshot.Header[HdrTempo] = 120;
+    run.Snapshot.Header[HdrTotalClockCount] = 1000;
+    run.Snapshot.Header[HdrClockCount] = 250;
+    ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
   }
 };
 
 TEST_F(FrameTest, UnchangedFramesDrawOnlyMeterAndHistorySteps) {
-  DrawFrame(surface);
+  DrawFrame(run, surface, run.Snapshot);
   EXPECT_GT(canvas.copies, 64u * 8);  // the first frame draws everything
 
   // Until the meters settle, later frames only fill meter lines and set
@@ -49,7 +49,7 @@ TEST_F(FrameTest, UnchangedFramesDrawOnlyMeterAndHistorySteps) {
   uint32_t copies = 0, fills = 0;
   for (int f = 0; f < 200; ++f) {
     ResetCounts();
-    DrawFrame(surface);
+    DrawFrame(run, surface, run.Snapshot);
     copies += canvas.copies;
     fills += canvas.fills;
     EXPECT_LE(canvas.fills, 64u * 2) << "frame " << f;  // at most one line and one peak per meter
@@ -61,45 +61,45 @@ TEST_F(FrameTest, UnchangedFramesDrawOnlyMeterAndHistorySteps) {
   EXPECT_EQ(fills, expectedFills);
 
   ResetCounts();
-  DrawFrame(surface);
-  DrawFrame(surface);
+  DrawFrame(run, surface, run.Snapshot);
+  DrawFrame(run, surface, run.Snapshot);
   EXPECT_EQ(Draws(), 0u);
   EXPECT_EQ(canvas.selects, 4u);  // the two sheets of each frame
 }
 
 TEST_F(FrameTest, FrameCountsSoundingChannelsAndShowsThem) {
-  DrawFrame(surface);
+  DrawFrame(run, surface, run.Snapshot);
   int want[4] = {};
   for (int i = 0; i < 64; ++i)
     if (i % 5 != 4 && i % 9 != 0) ++want[i % 4];
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(Display.SoundingCounts[k], want[k]) << "kind " << k;
-  EXPECT_EQ(Display.PanelCache.ShownFmCount, want[1]);
-  EXPECT_EQ(Display.PanelCache.ShownPcmCount, want[3]);
-  EXPECT_EQ(Display.FrameCounter, 1u);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(run.Display.SoundingCounts[k], want[k]) << "kind " << k;
+  EXPECT_EQ(run.Display.Panel.Cache.ShownFmCount, want[1]);
+  EXPECT_EQ(run.Display.Panel.Cache.ShownPcmCount, want[3]);
+  EXPECT_EQ(run.Display.FrameCounter, 1u);
 }
 
 TEST_F(FrameTest, AResetAskedForMidRunLandsAtTheStartOfTheNextFrame) {
-  DrawFrame(surface);
-  DrawFrame(surface);
-  RequestDisplayCacheReset();
-  EXPECT_EQ(Display.RowCaches[0].ForceRedraw, 0);  // not applied by the asking thread
-  PaintBackground(surface);
+  DrawFrame(run, surface, run.Snapshot);
+  DrawFrame(run, surface, run.Snapshot);
+  RequestDisplayCacheReset(&run.Display);
+  EXPECT_EQ(run.Display.RowCaches[0].ForceRedraw, 0);  // not applied by the asking thread
+  PaintBackground(surface, run.Layout.UnitCount.load());
   ResetCounts();
-  DrawFrame(surface);
+  DrawFrame(run, surface, run.Snapshot);
   EXPECT_GT(canvas.copies, 64u * 8);
-  EXPECT_EQ(Display.PanelCache.VersionTextPending, 0);
+  EXPECT_EQ(run.Display.Panel.Cache.VersionTextPending, 0);
   ResetCounts();
-  DrawFrame(surface);
+  DrawFrame(run, surface, run.Snapshot);
   EXPECT_EQ(canvas.copies, 0u);  // asked once, applied once
 }
 
 TEST_F(FrameTest, OnlyTheShownChannelsAreVisited) {
   SetUnits(1);
-  ResetDisplayCaches();
-  const ChannelRowCache beyond = Display.RowCaches[16];
-  DrawFrame(surface);
-  EXPECT_EQ(0, std::memcmp(&beyond, &Display.RowCaches[16], sizeof beyond));
-  EXPECT_NE(Display.RowCaches[15].ShownTone, -1);
+  ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
+  const ChannelRowCache beyond = run.Display.RowCaches[16];
+  DrawFrame(run, surface, run.Snapshot);
+  EXPECT_EQ(0, std::memcmp(&beyond, &run.Display.RowCaches[16], sizeof beyond));
+  EXPECT_NE(run.Display.RowCaches[15].ShownTone, -1);
 }
 
 // Every call through the seam, in order; at one chosen call it clears the
@@ -139,12 +139,12 @@ const SurfaceOps RecorderOps = {Recorder::Select, Recorder::Copy, Recorder::Fill
 constexpr int Panel = 64, NoOwner = -1, SelectCall = -2;
 
 // The channel whose row area or meter column a call draws in, or the panel.
-int Owner(const Call& c, int units) {
+int Owner(const DisplayRun& run, const Call& c, int units) {
   if (std::get<0>(c) == 0) return SelectCall;
   const int x = std::get<1>(c), y = std::get<2>(c);
   if (x >= units * 342) return Panel;
   for (int i = 0; i < units * 16; ++i) {
-    const ChannelRowCache& r = Display.RowCaches[i];
+    const ChannelRowCache& r = run.Display.RowCaches[i];
     if (x >= r.RowX && x < r.RowX + 327 && y >= r.RowY && y < r.RowY + 35) return i;
     if (x >= r.MeterX && x <= r.MeterX + 18 && y >= r.MeterY && y <= 682) return i;
   }
@@ -157,11 +157,11 @@ struct CallRun {
   size_t begin, end;
 };
 
-std::vector<CallRun> RunsOf(const std::vector<Call>& calls, int units) {
+std::vector<CallRun> RunsOf(const DisplayRun& run, const std::vector<Call>& calls, int units) {
   std::vector<CallRun> runs;
   int pass = 0;
   for (size_t i = 0; i < calls.size(); ++i) {
-    const int owner = Owner(calls[i], units);
+    const int owner = Owner(run, calls[i], units);
     if (!runs.empty() && runs.back().owner == owner) {
       runs.back().end = i + 1;
       continue;
@@ -189,28 +189,28 @@ TEST_P(FrameStopTest, AStopAskedDuringARowEndsTheFrameAfterThatRow) {
   const StopCase& k = GetParam();
   // The state the frame starts from, to run it twice: whole, then cut.
   ChannelRowCache rows[64];
-  std::memcpy(rows, Display.RowCaches, sizeof rows);
-  static RowLineCache lines[64];
-  std::memcpy(lines, Display.RowLines, sizeof lines);
-  const StatusPanelCache panel = Display.PanelCache;
-  const int32_t animation[3] = {Display.AnimationFrame, Display.PendingAnimationFrame, Display.AnimationCountdown};
+  std::memcpy(rows, run.Display.RowCaches, sizeof rows);
+  static RowLineCaches lines;
+  lines = run.Display.RowLines;
+  const StatusPanelCache panel = run.Display.Panel.Cache;
+  const int32_t animation[3] = {run.Display.Panel.AnimationFrame, run.Display.Panel.PendingAnimationFrame, run.Display.Panel.AnimationCountdown};
   const std::vector<uint32_t> pixels = canvas.pixels;
   auto restore = [&] {
-    std::memcpy(Display.RowCaches, rows, sizeof rows);
-    std::memcpy(Display.RowLines, lines, sizeof lines);
-    Display.PanelCache = panel;
-    Display.AnimationFrame = animation[0];
-    Display.PendingAnimationFrame = animation[1];
-    Display.AnimationCountdown = animation[2];
+    std::memcpy(run.Display.RowCaches, rows, sizeof rows);
+    run.Display.RowLines = lines;
+    run.Display.Panel.Cache = panel;
+    run.Display.Panel.AnimationFrame = animation[0];
+    run.Display.Panel.PendingAnimationFrame = animation[1];
+    run.Display.Panel.AnimationCountdown = animation[2];
     canvas.pixels = pixels;
-    Display.FrameCounter = 0;
+    run.Display.FrameCounter = 0;
   };
 
   Recorder whole;
   whole.inner = surface;
-  ASSERT_TRUE(DrawFrame(Surface{&RecorderOps, &whole}, &whole.goOn));
+  ASSERT_TRUE(DrawFrame(run, Surface{&RecorderOps, &whole}, run.Snapshot, &whole.goOn));
   const std::vector<uint32_t> wholePicture = canvas.pixels;
-  const std::vector<CallRun> runs = RunsOf(whole.calls, 4);
+  const std::vector<CallRun> runs = RunsOf(run, whole.calls, 4);
   ASSERT_EQ(runs.front().pass, 0);
   ASSERT_EQ(runs.back().pass, 3);
   for (const CallRun& r : runs) ASSERT_NE(r.owner, NoOwner) << "call " << r.begin << " lies in no row";
@@ -236,16 +236,16 @@ TEST_P(FrameStopTest, AStopAskedDuringARowEndsTheFrameAfterThatRow) {
   Recorder cut;
   cut.inner = surface;
   cut.stopAt = stopAt;
-  EXPECT_EQ(DrawFrame(Surface{&RecorderOps, &cut}, &cut.goOn), complete);
+  EXPECT_EQ(DrawFrame(run, Surface{&RecorderOps, &cut}, run.Snapshot, &cut.goOn), complete);
   // Exactly the calls of the whole frame up to the end of that row.
   EXPECT_EQ(cut.calls, std::vector<Call>(whole.calls.begin(), whole.calls.begin() + long(end)));
-  EXPECT_EQ(Display.FrameCounter, complete ? 1u : 0u);
+  EXPECT_EQ(run.Display.FrameCounter, complete ? 1u : 0u);
   if (complete) return;
 
   // The caches claim nothing the cut frame did not draw: the next frame
   // draws the rows the second pass did not reach and the panel exactly as
   // the whole frame did. (Rows it reached step their history and meter again.)
-  DrawFrame(surface);
+  DrawFrame(run, surface, run.Snapshot);
   auto same = [&](int x, int y, int w, int h) {
     for (int yy = y; yy < y + h; ++yy)
       for (int xx = x; xx < x + w; ++xx) {
@@ -255,7 +255,7 @@ TEST_P(FrameStopTest, AStopAskedDuringARowEndsTheFrameAfterThatRow) {
     return true;
   };
   for (int i = lastRowDrawn + 1; i < 64; ++i) {
-    const ChannelRowCache& r = Display.RowCaches[i];
+    const ChannelRowCache& r = run.Display.RowCaches[i];
     EXPECT_TRUE(same(r.RowX, r.RowY, 327, 35)) << "row " << i;
     EXPECT_TRUE(same(r.MeterX, r.MeterY, 19, 90)) << "meter " << i;
   }

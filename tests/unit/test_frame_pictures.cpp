@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "panels/buttons.h"
-#include "display_run.h"
+#include "scripted_run.h"
 #include "gfx/mirror_surface.h"
 
 namespace {
@@ -47,8 +47,8 @@ void PrintTo(const PictureCase& c, std::ostream* out) {
 class FramePictures : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
-  const std::vector<DisplayRun> runs = FixtureRuns(ZORVANE_SOURCE_DIR);
-  const DisplayRun& run = runs[GetParam().run];
+  const std::vector<ScriptedRun> runs = FixtureRuns(ZORVANE_SOURCE_DIR);
+  const ScriptedRun& run = runs[GetParam().run];
   const PixelSheet* sheets = Sheets();
   ASSERT_NE(sheets, nullptr);
   const std::vector<uint32_t>* want = nullptr;
@@ -62,8 +62,8 @@ TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
   static MirrorSurface mirror;
   if (GetParam().mirrored) {
     // Each start of the display thread begins with a mirror that knows nothing.
-    hooks.frameSurface = [&](const Surface& window, int width, int height) {
-      return StartFrameMirror(&mirror, sheets, window, width, height);
+    hooks.frameSurface = [&](DisplayRun& display, const Surface& window, int width, int height) {
+      return StartFrameMirror(&mirror, sheets, window, width, height, display);
     };
     hooks.frameDone = [&] { FlushMirror(&mirror); };
   }
@@ -85,11 +85,12 @@ TEST_P(FramePictures, EveryFrameMatchesTheFixture) {
 struct ButtonGuard {
   Surface window{};
   std::vector<std::string>* overlaps;
+  const ButtonBarState* bar;
 };
 ButtonGuard* Guard(void* ctx) { return static_cast<ButtonGuard*>(ctx); }
 void Check(void* ctx, int x, int y, int w, int h) {
   for (int i = 0; i < ButtonCount; ++i) {
-    const ButtonEntry& b = ButtonBar.Buttons[i];
+    const ButtonEntry& b = Guard(ctx)->bar->Buttons[i];
     if (x < b.DestX + b.Width && b.DestX < x + w && y < b.DestY + b.Height && b.DestY < y + h)
       Guard(ctx)->overlaps->push_back("button " + std::to_string(i) + " under a draw at " + std::to_string(x) + ", " +
                                       std::to_string(y));
@@ -113,15 +114,16 @@ const SurfaceOps GuardOps = {GuardSelect, GuardCopy, GuardFill, GuardPixel, null
 TEST(FramePictures, NoFrameDrawsOverAButton) {
   const PixelSheet* sheets = Sheets();
   ASSERT_NE(sheets, nullptr);
-  std::vector<DisplayRun> runs = FixtureRuns(ZORVANE_SOURCE_DIR);
+  std::vector<ScriptedRun> runs = FixtureRuns(ZORVANE_SOURCE_DIR);
   runs[0].stretches = {{4, 300, 150}, {1, 100, -1}};  // the demo song, shorter
   runs.erase(runs.begin() + 1);
-  for (const DisplayRun& run : runs) {
+  for (const ScriptedRun& run : runs) {
     std::vector<std::string> overlaps;
-    ButtonGuard guard{{}, &overlaps};
+    ButtonGuard guard{{}, &overlaps, nullptr};
     RunHooks hooks;
-    hooks.frameSurface = [&](const Surface& window, int, int) {
+    hooks.frameSurface = [&](DisplayRun& display, const Surface& window, int, int) {
       guard.window = window;
+      guard.bar = &display.ButtonBar;
       return Surface{&GuardOps, &guard};
     };
     std::string error;

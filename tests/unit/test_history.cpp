@@ -9,16 +9,17 @@ namespace {
 
 class HistoryTest : public DisplayTest {
  protected:
-  ChannelRowCache& c = Display.RowCaches[0];
+  ChannelRowCache& c = run.Display.RowCaches[0];
   void SetUp() override {
     DisplayTest::SetUp();
     for (int k = 0; k < HistoryEntries; ++k) c.HistoryRows[k] = -1;  // an empty strip to start from
   }
   // One frame: the history step then the meter, as the row runs them.
   void Frame() {
-    StepPitchHistory(surface, 0, c, Rec(0), NoteIndex(Rec(0)), PitchPosition(Rec(0)));
-    StepAttackMeter(surface, 0, c, Rec(0));
-    ++Display.FrameCounter;
+    const RowPass pass = Pass();
+    StepPitchHistory(surface, pass, c, Rec(0), NoteIndex(Rec(0)), PitchPosition(Rec(0)));
+    StepAttackMeter(surface, pass, 0, c, Rec(0));
+    ++run.Display.FrameCounter;
   }
   uint32_t Dot(int column, int row) { return At(c.RowX + 288 + 2 * column, c.RowY + 1 + row); }
   int DotsIn(int column) {
@@ -47,7 +48,7 @@ TEST_F(HistoryTest, KeyOnBetweenStepsShowsWhiteAtTheNextStep) {
 }
 
 TEST_F(HistoryTest, HighSpeedStepsEveryFourthFrame) {
-  ApplySpeedModeValues(1);
+  ApplySpeedModeValues(&run.Timing, 1);
   Sound(0, 0);  // bottom row
   for (int f = 0; f < 9; ++f) Frame();  // steps at frames 0, 4, 8
   EXPECT_EQ(Dot(16, 31), 0x808080u);

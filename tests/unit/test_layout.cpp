@@ -17,50 +17,50 @@ TEST_F(LayoutTest, OriginsAndDragStripFollowTheUnitCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "units " << c.units << " channel " << c.channel);
     SetUnits(c.units);
-    EXPECT_EQ(Display.RowCaches[c.channel].RowX, c.rowX);
-    EXPECT_EQ(Display.RowCaches[c.channel].RowY, c.rowY);
-    EXPECT_EQ(Display.RowCaches[c.channel].MeterX, c.meterX);
-    EXPECT_EQ(Display.RowCaches[c.channel].MeterY, 593);
-    EXPECT_EQ(Layout.DragStrip.left, 0);
-    EXPECT_EQ(Layout.DragStrip.top, 0);
-    EXPECT_EQ(Layout.DragStrip.right, c.dragRight);
-    EXPECT_EQ(Layout.DragStrip.bottom, 18);
+    EXPECT_EQ(run.Display.RowCaches[c.channel].RowX, c.rowX);
+    EXPECT_EQ(run.Display.RowCaches[c.channel].RowY, c.rowY);
+    EXPECT_EQ(run.Display.RowCaches[c.channel].MeterX, c.meterX);
+    EXPECT_EQ(run.Display.RowCaches[c.channel].MeterY, 593);
+    EXPECT_EQ(run.Layout.DragStrip.left, 0);
+    EXPECT_EQ(run.Layout.DragStrip.top, 0);
+    EXPECT_EQ(run.Layout.DragStrip.right, c.dragRight);
+    EXPECT_EQ(run.Layout.DragStrip.bottom, 18);
   }
 }
 
 TEST_F(LayoutTest, FewerUnitsLeaveTheHigherChannelsAlone) {
   SetUnits(3);
-  Display.RowCaches[40].RowX = 777;
-  Display.RowCaches[40].ShownTone = 55;
+  run.Display.RowCaches[40].RowX = 777;
+  run.Display.RowCaches[40].ShownTone = 55;
   SetUnits(2);
-  ResetDisplayCaches();
-  EXPECT_EQ(Display.RowCaches[40].RowX, 777);
-  EXPECT_EQ(Display.RowCaches[40].ShownTone, 55);
-  EXPECT_EQ(Display.RowCaches[31].ShownTone, -1);
+  ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
+  EXPECT_EQ(run.Display.RowCaches[40].RowX, 777);
+  EXPECT_EQ(run.Display.RowCaches[40].ShownTone, 55);
+  EXPECT_EQ(run.Display.RowCaches[31].ShownTone, -1);
 }
 
 TEST_F(LayoutTest, AlternateKeyboardShiftsSpritesOnceAndOffDoesNothing) {
-  UseAlternateKeyboard(false);
-  EXPECT_EQ(Keyboard.StripSourceX, 1);
-  EXPECT_EQ(Keyboard.PitchMarkerColour, 0x0000FFu);
-  EXPECT_EQ(Keyboard.KeySpriteTable[0].NormalX, 1);
+  run.Keyboard = KeyboardColouringFor(false);
+  EXPECT_EQ(run.Keyboard.StripSourceX, 1);
+  EXPECT_EQ(RoleColour(run.Colours, run.Keyboard.PitchMarker), 0x0000FFu);
+  EXPECT_EQ(run.Keyboard.KeySpriteTable[0].NormalX, 1);
 
   for (int times = 0; times < 2; ++times) {
-    UseAlternateKeyboard(true);
-    EXPECT_EQ(Keyboard.StripSourceX, 71);
-    EXPECT_EQ(Keyboard.PitchMarkerColour, 0x00FF50u);
-    EXPECT_EQ(Keyboard.KeySpriteTable[0].NormalX, 71);   // C
-    EXPECT_EQ(Keyboard.KeySpriteTable[0].LitX, 106);
-    EXPECT_EQ(Keyboard.KeySpriteTable[1].NormalX, 74);   // C sharp
-    EXPECT_EQ(Keyboard.KeySpriteTable[1].LitX, 124);
-    EXPECT_EQ(Keyboard.KeySpriteTable[11].LitX, 116);    // B
-    EXPECT_EQ(Keyboard.KeySpriteTable[11].OffsetX, 30);  // places do not move
+    run.Keyboard = KeyboardColouringFor(true);
+    EXPECT_EQ(run.Keyboard.StripSourceX, 71);
+    EXPECT_EQ(RoleColour(run.Colours, run.Keyboard.PitchMarker), 0x00FF50u);
+    EXPECT_EQ(run.Keyboard.KeySpriteTable[0].NormalX, 71);   // C
+    EXPECT_EQ(run.Keyboard.KeySpriteTable[0].LitX, 106);
+    EXPECT_EQ(run.Keyboard.KeySpriteTable[1].NormalX, 74);   // C sharp
+    EXPECT_EQ(run.Keyboard.KeySpriteTable[1].LitX, 124);
+    EXPECT_EQ(run.Keyboard.KeySpriteTable[11].LitX, 116);    // B
+    EXPECT_EQ(run.Keyboard.KeySpriteTable[11].OffsetX, 30);  // places do not move
   }
 }
 
 TEST_F(LayoutTest, BackgroundTilesTheUnitPanelsThenTheStatusPanel) {
   SetUnits(2);
-  PaintBackground(surface);
+  PaintBackground(surface, run.Layout.UnitCount.load());
   EXPECT_EQ(canvas.copies, 3u);
   EXPECT_EQ(At(0, 0), Src(SheetUnitPanel, 0, 0));
   EXPECT_EQ(At(341, 699), Src(SheetUnitPanel, 341, 699));
@@ -73,11 +73,11 @@ TEST_F(LayoutTest, BackgroundTilesTheUnitPanelsThenTheStatusPanel) {
 
 TEST_F(LayoutTest, ResetWritesForceValuesAndKeepsRunningState) {
   SetUnits(1);
-  ChannelRowCache& c = Display.RowCaches[7];
+  ChannelRowCache& c = run.Display.RowCaches[7];
   std::memset(&c.ShownChannelNo, 0x11, sizeof(ChannelRowCache) - offsetof(ChannelRowCache, ShownChannelNo));
   const ChannelRowCache before = c;
-  Display.AnimationFrame = 12;
-  ResetDisplayCaches();
+  run.Display.Panel.AnimationFrame = 12;
+  ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
 
   EXPECT_EQ(c.ForceRedraw, 1);
   EXPECT_EQ(c.ShownMask, 0);
@@ -104,7 +104,7 @@ TEST_F(LayoutTest, ResetWritesForceValuesAndKeepsRunningState) {
   EXPECT_EQ(0, std::memcmp(c.HistoryRows, before.HistoryRows, sizeof c.HistoryRows));
   EXPECT_EQ(0, std::memcmp(c.HistoryMarks, before.HistoryMarks, sizeof c.HistoryMarks));
 
-  const StatusPanelCache& p = Display.PanelCache;
+  const StatusPanelCache& p = run.Display.Panel.Cache;
   for (int32_t v : {p.ShownMinutes, p.ShownSeconds, p.ShownHundredths, p.ShownClockHigh, p.ShownClockMid,
                     p.ShownClockLow, p.ShownTempo, p.ShownLoopCount, p.ShownFmCount, p.ShownSsgCount,
                     p.ShownPcmCount, p.ShownProgressStep, p.ShownPercent})
@@ -113,8 +113,8 @@ TEST_F(LayoutTest, ResetWritesForceValuesAndKeepsRunningState) {
   EXPECT_EQ(p.CountSeparatorsPending, 1);
   EXPECT_EQ(p.VersionTextPending, 1);
   EXPECT_EQ(p.LoopLampLit, 0);
-  EXPECT_EQ(Display.PendingAnimationFrame, 12);
-  EXPECT_EQ(Display.AnimationFrame, 12);
+  EXPECT_EQ(run.Display.Panel.PendingAnimationFrame, 12);
+  EXPECT_EQ(run.Display.Panel.AnimationFrame, 12);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display_run.h"
+#include "scripted_run.h"
 #include "base/timing.h"
 #include "gfx/mirror_surface.h"
 #include "panels/background.h"
@@ -107,17 +107,17 @@ class LineCacheFrames : public panels_test::DisplayTest {
   Played Play(uint32_t seed, int speedMode, bool cached) {
     using namespace panels_test;
     SetUp();
-    ApplySpeedModeValues(speedMode);
+    ApplySpeedModeValues(&run.Timing, speedMode);
     constexpr int Channels = 16;
     for (int i = 0; i < Channels; ++i) {
-      Snapshot.KindArray[i] = uint8_t(1 + i % 3);
-      Snapshot.ChannelNoArray[i] = uint8_t(i + 1);
+      run.Snapshot.KindArray[i] = uint8_t(1 + i % 3);
+      run.Snapshot.ChannelNoArray[i] = uint8_t(i + 1);
       Sound(i, 30 + i);
     }
     static MirrorSurface mirror;
-    const Surface s = StartFrameMirror(&mirror, SyntheticSheets(), surface, canvas.width, canvas.height);
-    PaintBackground(surface);
-    ResetDisplayCaches();
+    const Surface s = StartFrameMirror(&mirror, SyntheticSheets(), surface, canvas.width, canvas.height, run);
+    PaintBackground(surface, run.Layout.UnitCount.load());
+    ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
     std::mt19937 rng(seed);
     auto roll = [&](int n) { return int(rng() % uint32_t(n)); };
     Played out;
@@ -135,9 +135,9 @@ class LineCacheFrames : public panels_test::DisplayTest {
           Set8(i, FKeyOn, uint8_t(Rec(i)[FKeyOn] + 1));
         }
       }
-      if (!cached) ForgetRowLines();
+      if (!cached) ForgetRowLines(&run.Display.RowLines, run.Display.WindowDrawnElsewhere);
       const uint32_t before = Calls();
-      DrawFrame(s);
+      DrawFrame(run, s, run.Snapshot);
       FlushMirror(&mirror);
       out.calls.push_back(Calls() - before);
       // The library's byte hash: the unit tests run unoptimised.

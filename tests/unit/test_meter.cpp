@@ -10,14 +10,14 @@ namespace {
 
 class MeterTest : public DisplayTest {
  protected:
-  ChannelRowCache& c = Display.RowCaches[3];
+  ChannelRowCache& c = run.Display.RowCaches[3];
   const int slot = 3;
   uint32_t Line(int j) { return At(c.MeterX + 17, c.MeterY + 62 - 2 * j); }
   void KeyOn(int volume) {
     Set8(slot, FVolume, uint8_t(volume));
     Set8(slot, FKeyOn, uint8_t(Rec(slot)[FKeyOn] + 1));
   }
-  void Step() { StepAttackMeter(surface, slot, c, Rec(slot)); }
+  void Step() { StepAttackMeter(surface, Pass(), slot, c, Rec(slot)); }
   // Frames after the restart at which each line turned to the cleared colour.
   std::vector<int> ClearFrames(int frames) {
     std::vector<int> at(32, -1);
@@ -60,7 +60,7 @@ TEST_F(MeterTest, DecayTimingInBothSpeedModes) {
   } cases[] = {{0, 2, 8, 14}, {1, 2, 13, 25}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "speed mode " << k.mode);
-    ApplySpeedModeValues(k.mode);
+    ApplySpeedModeValues(&run.Timing, k.mode);
     Clear();
     KeyOn(12);  // h = 3
     Step();

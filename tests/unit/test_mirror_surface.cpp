@@ -240,7 +240,7 @@ TEST_F(Mirror, JoinsFillsBesideEachOther) {
        [](MirrorSurface* m, const Surface&, const Surface& target, std::atomic<uint32_t>* elsewhere) {
          elsewhere->fetch_add(1);
          SurfaceFill(target, 0, 0, W, H, G);
-         SetMirrorBackground(m, [](const Surface& t) { SurfaceFill(t, 0, 0, W, H, G); });
+         SetMirrorBackground(m, [](const Surface& t, int32_t) { SurfaceFill(t, 0, 0, W, H, G); }, 1);
        },
        [](const Surface& t) {
          for (int x = 0; x <= 4; x += 2) SurfaceFill(t, x, 0, 1, 4, C);
@@ -249,7 +249,7 @@ TEST_F(Mirror, JoinsFillsBesideEachOther) {
       {"but not where they drew before it was forgotten", true,
        [](MirrorSurface* m, const Surface& t, const Surface& target, std::atomic<uint32_t>* elsewhere) {
          SurfaceFill(target, 0, 0, W, H, G);
-         SetMirrorBackground(m, [](const Surface& p) { SurfaceFill(p, 0, 0, W, H, G); });
+         SetMirrorBackground(m, [](const Surface& p, int32_t) { SurfaceFill(p, 0, 0, W, H, G); }, 1);
          SurfacePixel(t, 1, 2, 0x222222);
          FlushMirror(m);
          elsewhere->fetch_add(1);

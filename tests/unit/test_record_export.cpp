@@ -42,8 +42,9 @@ WorkSnapshot ScenarioSnapshot(const std::string& name) {
   EXPECT_TRUE(LoadScenarioFile(std::string(ZORVANE_SOURCE_DIR) + "/tests/e2e/scenarios/" + name, &sc, &error)) << error;
   std::vector<uint8_t> area(SimAreaSize(SimRecordsOffset));
   BuildScenarioArea(sc, 0, area.data(), uint32_t(area.size()), SimRecordsOffset);
-  CopyWorkArea(area.data(), area.size(), SimRecordsOffset, 4);
-  return Snapshot;
+  WorkSnapshot s = InitialSnapshot();
+  CopyWorkArea(&s, area.data(), area.size(), SimRecordsOffset, 4);
+  return s;
 }
 
 uint8_t* Rec(WorkSnapshot* s, int channel) { return s->Records + ChannelRecordSize * channel; }
@@ -246,13 +247,14 @@ TEST(MidiExport, TheDemoSongComesBackWithTheKeyOnsThePlayerMade) {
   static MidiExport midi;
   MidiBegin(&midi);
   const int period = 16, ticks = 20000 / period;
+  WorkSnapshot snapshot = InitialSnapshot();
   for (int t = 0; t < ticks; ++t) {
     if (t) PlayerAdvance(&player, period);
     WorkImage image;
     PlayerImage(player, &image);
     WriteWorkArea(image, area.data(), uint32_t(area.size()), SimRecordsOffset);
-    CopyWorkArea(area.data(), area.size(), SimRecordsOffset, 4);
-    MidiTick(&midi, uint32_t(t), uint32_t(t * period), 4, Snapshot);
+    CopyWorkArea(&snapshot, area.data(), area.size(), SimRecordsOffset, 4);
+    MidiTick(&midi, uint32_t(t), uint32_t(t * period), 4, snapshot);
   }
   player.keyOns = nullptr;
   const auto notes = ReadBack(MidiFinish(&midi));

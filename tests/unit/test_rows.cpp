@@ -13,20 +13,21 @@ class RowsTest : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    ResetDisplayCaches();
+    ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
   }
   // One frame of one channel, as the display thread runs it.
   void Row(int i = 0) {
     SurfaceSelect(surface, SheetSmallGlyphs);
-    UpdateStripState(surface, i, Display.RowCaches[i], Rec(i));
-    DrawChannelRow(surface, i, Display.RowCaches[i], Rec(i));
-    ++Display.FrameCounter;
+    const RowPass pass = Pass();
+    UpdateStripState(surface, pass, run.Display.RowCaches[i], Rec(i));
+    DrawChannelRow(surface, pass, i, run.Display.RowCaches[i], Rec(i), run.Snapshot);
+    ++run.Display.FrameCounter;
   }
   void Repaint() {
-    ResetDisplayCaches();
+    ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
     Clear();
   }
-  const ChannelRowCache& C(int i = 0) const { return Display.RowCaches[i]; }
+  const ChannelRowCache& C(int i = 0) const { return run.Display.RowCaches[i]; }
 
   void ExpectSmallCells(int x, int y, std::vector<int> codes) {
     for (size_t k = 0; k < codes.size(); ++k) {
@@ -43,9 +44,9 @@ class RowsTest : public DisplayTest {
     std::vector<uint32_t> want(279 * 17);
     for (int y = 0; y < 17; ++y)
       for (int x = 0; x < 279; ++x)
-        want[y * 279 + x] = x % 35 == 34 ? Untouched : Src(SheetSmallGlyphs, Keyboard.StripSourceX + x % 35, 76 + y);
+        want[y * 279 + x] = x % 35 == 34 ? Untouched : Src(SheetSmallGlyphs, run.Keyboard.StripSourceX + x % 35, 76 + y);
     for (auto [note, lit] : sprites) {
-      const KeySpriteEntry& e = Keyboard.KeySpriteTable[note % 12];
+      const KeySpriteEntry& e = run.Keyboard.KeySpriteTable[note % 12];
       const int x0 = 35 * (note / 12) + e.OffsetX;
       for (int y = 0; y < e.Height; ++y)
         for (int x = 0; x < e.Width; ++x)
@@ -113,7 +114,7 @@ TEST_F(RowsTest, KeyChangeRestoresTheOldKeyBeforeLightingTheNew) {
 }
 
 TEST_F(RowsTest, AlternateColouringDrawsStripKeysAndMarkerFromTheAlternateImages) {
-  UseAlternateKeyboard(true);
+  run.Keyboard = KeyboardColouringFor(true);
   Sound(0, 61);
   Row();
   ExpectStrip({{61, true}});
@@ -158,9 +159,9 @@ TEST_F(RowsTest, KindGroup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Repaint();
-    Snapshot.KindArray[0] = uint8_t(c.kind);
-    Snapshot.MaskArray[0] = uint8_t(c.mask);
-    Snapshot.ChannelNoArray[0] = uint8_t(c.channelNo);
+    run.Snapshot.KindArray[0] = uint8_t(c.kind);
+    run.Snapshot.MaskArray[0] = uint8_t(c.mask);
+    run.Snapshot.ChannelNoArray[0] = uint8_t(c.channelNo);
     Row();
     EXPECT_EQ(At(C().RowX, C().RowY), c.bar);
     EXPECT_EQ(At(C().RowX + 1, C().RowY + 31), c.bar);
@@ -174,16 +175,16 @@ TEST_F(RowsTest, KindGroup) {
 }
 
 TEST_F(RowsTest, KindGroupRedrawsOnlyOnChangeOrRepaint) {
-  Snapshot.KindArray[0] = 1;
-  Snapshot.MaskArray[0] = 1;
+  run.Snapshot.KindArray[0] = 1;
+  run.Snapshot.MaskArray[0] = 1;
   Row();
   Clear();
   Row();
   EXPECT_EQ(At(C().RowX, C().RowY), Untouched);
-  Snapshot.MaskArray[0] = 0;  // unmasked
+  run.Snapshot.MaskArray[0] = 0;  // unmasked
   Row();
   EXPECT_EQ(At(C().RowX, C().RowY), 0x0000FFu);
-  ResetDisplayCaches();  // a repaint redraws it through the force flag alone
+  ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());  // a repaint redraws it through the force flag alone
   Clear();
   Row();
   EXPECT_EQ(At(C().RowX, C().RowY), 0x0000FFu);
@@ -374,16 +375,16 @@ TEST_F(RowsTest, SoundingChannelsAreCountedByKind) {
                   {0, true, 50}, {2, false, 40}, {4, true, 20}};
   int slot = 0;
   for (const auto& ch : channels) {
-    Snapshot.KindArray[slot] = uint8_t(ch.kind);
+    run.Snapshot.KindArray[slot] = uint8_t(ch.kind);
     SetFlags(slot, ch.inUse ? ChannelInUse : 0);
     Set8(slot, FNote, uint8_t(ch.note));
     SurfaceSelect(surface, SheetSmallGlyphs);
-    DrawChannelRow(surface, slot, Display.RowCaches[slot], Rec(slot));
+    DrawChannelRow(surface, Pass(), slot, run.Display.RowCaches[slot], Rec(slot), run.Snapshot);
     ++slot;
   }
-  EXPECT_EQ(Display.SoundingCounts[1], 3);
-  EXPECT_EQ(Display.SoundingCounts[2], 1);
-  EXPECT_EQ(Display.SoundingCounts[3], 1);
+  EXPECT_EQ(run.Display.SoundingCounts[1], 3);
+  EXPECT_EQ(run.Display.SoundingCounts[2], 1);
+  EXPECT_EQ(run.Display.SoundingCounts[3], 1);
 }
 
 TEST_F(RowsTest, AllZeroRecordShowsTheUnusedChannel) {

@@ -1,6 +1,6 @@
 // Shared set-up of the display tests: synthetic sheets whose every pixel
 // names its own sheet and source position, a canvas the size of the widest
-// window, and a clean slate of the display's process-wide state.
+// window, and a fresh display run.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 
 #include "base/geometry.h"
 #include "base/timing.h"
-#include "engine/run_start.h"
 #include "gfx/pixel_surface.h"
 #include "link/channel_record.h"
 #include "link/work_area.h"
 #include "panels/buttons.h"
 #include "panels/caches.h"
+#include "panels/display_run.h"
 #include "panels/frame.h"
 #include "panels/keyboard.h"
 #include "panels/layout.h"
@@ -56,44 +56,41 @@ enum RecordField { FFlags = 0, FPitch = 8, FDetune = 10, FBar = 18, FKeyOn = 20,
 
 class DisplayTest : public ::testing::Test {
  protected:
+  DisplayRun run;
   PixelCanvas canvas;
   Surface surface{};
 
   void SetUp() override {
-    StartDisplayRun(DisplayRunStart{1, false, false});
-    std::memset(&Snapshot, 0, sizeof Snapshot);  // nothing in use, not even a tempo
+    StartDisplayRun(&run, DisplayRunStart{1, false, false});
+    std::memset(&run.Snapshot, 0, sizeof run.Snapshot);  // nothing in use, not even a tempo
     InitCanvas(&canvas, WindowWidthFor(4), WindowHeight, Untouched);
     const PixelSheet* sheets = SyntheticSheets();
     for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
     surface = PixelSurface(&canvas);
   }
-  void TearDown() override {
-    StartDisplayRun(DisplayRunStart{2, false, false});
-  }
-
-  void SetUnits(int units) {
-    LayoutUnits(units);
-  }
+  void SetUnits(int units) { LayoutUnits(&run, units); }
+  // What the rows of the next frame share.
+  RowPass Pass() { return RowPassOf(run); }
   uint32_t At(int x, int y) const { return canvas.pixels[size_t(y) * canvas.width + x]; }
   void Clear() {
     std::fill(canvas.pixels.begin(), canvas.pixels.end(), Untouched);
-    NoteWindowDrawnElsewhere();  // the frames' line caches no longer hold
+    NoteWindowDrawnElsewhere(&run.Display);  // the frames' line caches no longer hold
     ResetCounts();
   }
   void ResetCounts() { canvas.selects = canvas.copies = canvas.fills = canvas.pixelsSet = 0; }
   uint32_t Draws() const { return canvas.copies + canvas.fills + canvas.pixelsSet; }
 
-  static uint8_t* Rec(int slot) { return Snapshot.Records + ChannelRecordSize * slot; }
-  static void Set8(int slot, int field, uint8_t v) { Rec(slot)[field] = v; }
-  static void Set16(int slot, int field, int v) {
+  uint8_t* Rec(int slot) { return SnapshotRecord(run.Snapshot, slot); }
+  void Set8(int slot, int field, uint8_t v) { Rec(slot)[field] = v; }
+  void Set16(int slot, int field, int v) {
     Rec(slot)[field] = uint8_t(v & 0xFF);
     Rec(slot)[field + 1] = uint8_t((v >> 8) & 0xFF);
   }
-  static void SetFlags(int slot, uint32_t v) {
+  void SetFlags(int slot, uint32_t v) {
     for (int b = 0; b < 4; ++b) Rec(slot)[FFlags + b] = uint8_t(v >> (8 * b));
   }
   // An in-use channel sounding `note` at a pitch that matches it.
-  static void Sound(int slot, int note) {
+  void Sound(int slot, int note) {
     SetFlags(slot, ChannelInUse);
     Set8(slot, FNote, uint8_t(note));
     Set16(slot, FPitch, 64 + 64 * (note < 96 ? note : 0));

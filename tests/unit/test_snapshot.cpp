@@ -14,9 +14,6 @@ namespace {
 
 constexpr uint8_t Stale = 0xEE;  // never produced by ViewByte
 
-// Taken before any test runs: the snapshot is constant-initialised.
-const WorkSnapshot InitialSnapshot = Snapshot;
-
 uint8_t ViewByte(size_t i) { return static_cast<uint8_t>((i * 13 + 5) & 0x7F); }
 
 uint32_t ViewWord(size_t at) {
@@ -24,19 +21,10 @@ uint32_t ViewWord(size_t at) {
          (static_cast<uint32_t>(ViewByte(at + 3)) << 24);
 }
 
-// Keeps the process-wide snapshot, caches and flag as other tests expect them.
 class SnapshotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedSnapshot_ = Snapshot;
-    std::memcpy(savedCaches_, Display.RowCaches, sizeof Display.RowCaches);
-  }
-  void TearDown() override {
-    Snapshot = savedSnapshot_;
-    std::memcpy(Display.RowCaches, savedCaches_, sizeof Display.RowCaches);
-  }
-  WorkSnapshot savedSnapshot_;
-  ChannelRowCache savedCaches_[64];
+  WorkSnapshot snapshot = InitialSnapshot();
+  DisplayState display;
 };
 
 struct CopyCase {
@@ -74,29 +62,29 @@ class CopyTable : public SnapshotTest, public ::testing::WithParamInterface<Copy
 
 TEST_P(CopyTable, CopiesOnlyWholePartsInsideTheView) {
   const CopyCase& c = GetParam();
-  std::memset(&Snapshot, Stale, sizeof Snapshot);
+  std::memset(&snapshot, Stale, sizeof snapshot);
   // The view ends exactly at the end of its allocation, so an over-read is
   // caught by the address sanitizer.
   std::unique_ptr<uint8_t[]> view(new uint8_t[c.readable]);
   for (size_t i = 0; i < c.readable; ++i) view[i] = ViewByte(i);
 
-  CopyWorkArea(view.get(), c.readable, c.recordsOffset, c.units);
+  CopyWorkArea(&snapshot, view.get(), c.readable, c.recordsOffset, c.units);
 
   for (int w = 0; w < 8; ++w)
-    EXPECT_EQ(Snapshot.Header[w], c.header ? ViewWord(4 * w) : 0xEEEEEEEEu) << "header word " << w;
+    EXPECT_EQ(snapshot.Header[w], c.header ? ViewWord(4 * w) : 0xEEEEEEEEu) << "header word " << w;
   struct Array {
     const uint8_t* got;
     uint32_t offset;
     bool copied;
   };
-  for (const Array& a : {Array{Snapshot.KindArray, KindArrayOffset, c.kinds},
-                         Array{Snapshot.ChannelNoArray, ChannelNoArrayOffset, c.numbers},
-                         Array{Snapshot.MaskArray, MaskArrayOffset, c.masks}}) {
+  for (const Array& a : {Array{snapshot.KindArray, KindArrayOffset, c.kinds},
+                         Array{snapshot.ChannelNoArray, ChannelNoArrayOffset, c.numbers},
+                         Array{snapshot.MaskArray, MaskArrayOffset, c.masks}}) {
     for (uint32_t i = 0; i < ChannelArraySize; ++i)
       ASSERT_EQ(a.got[i], a.copied ? ViewByte(a.offset + i) : Stale) << "array at " << a.offset << " byte " << i;
   }
   for (int slot = 0; slot < MaxChannels; ++slot) {
-    const uint8_t* rec = SnapshotRecord(slot);
+    const uint8_t* rec = SnapshotRecord(snapshot, slot);
     for (uint32_t b = 0; b < ChannelRecordSize; ++b) {
       const uint8_t want =
           slot < c.records ? ViewByte(size_t{c.recordsOffset} + slot * ChannelRecordSize + b) : Stale;
@@ -116,16 +104,17 @@ INSTANTIATE_TEST_SUITE_P(Views, CopyTable, ::testing::ValuesIn(CopyCases),
 TEST(Snapshot, InitialSnapshotIsZeroExceptTempo) {
   WorkSnapshot expected{};
   expected.Header[HdrTempo] = 120;
-  EXPECT_EQ(0, std::memcmp(&InitialSnapshot, &expected, sizeof expected));
+  const WorkSnapshot initial = InitialSnapshot();
+  EXPECT_EQ(0, std::memcmp(&initial, &expected, sizeof expected));
 }
 
 TEST_F(SnapshotTest, PrimesAllSixtyFourSlotsFromTheSnapshot) {
   for (int slot = 0; slot < MaxChannels; ++slot) {
-    Snapshot.Records[slot * ChannelRecordSize + 20] = static_cast<uint8_t>(slot + 1);
-    Display.RowCaches[slot].SeenKeyOnCount = -7;
+    snapshot.Records[slot * ChannelRecordSize + 20] = static_cast<uint8_t>(slot + 1);
+    display.RowCaches[slot].SeenKeyOnCount = -7;
   }
-  PrimeSeenKeyOnCounts(Snapshot);
-  for (int slot = 0; slot < MaxChannels; ++slot) EXPECT_EQ(Display.RowCaches[slot].SeenKeyOnCount, slot + 1) << slot;
+  PrimeSeenKeyOnCounts(&display, snapshot);
+  for (int slot = 0; slot < MaxChannels; ++slot) EXPECT_EQ(display.RowCaches[slot].SeenKeyOnCount, slot + 1) << slot;
 }
 
 // Regions of a pretend address space for the walk.

@@ -20,29 +20,23 @@ TEST(SnapshotRing, DelayIsRoundedUpToWholePeriods) {
 
 class RingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = Snapshot;
-    std::memset(&Snapshot, 0, sizeof Snapshot);
-    Snapshot.Header[HdrTempo] = 120;
-  }
-  void TearDown() override {
-    FreeSnapshotRing();
-    Snapshot = saved_;
-  }
+  WorkSnapshot newest = InitialSnapshot();
+  SnapshotRing ring;
+  bool Init(int32_t ticks, uint32_t minAgeMs) { return InitSnapshotRing(&ring, ticks, minAgeMs, newest); }
+  const WorkSnapshot& Shown() { return DelayedSnapshot(&ring, newest); }
   // Tick k: the player's clock stands at k, stamped k periods after start.
-  static void Tick(uint32_t k, uint32_t stampMs) {
-    Snapshot.Header[HdrElapsedTime] = k;
-    RecordSnapshot(stampMs);
+  void Tick(uint32_t k, uint32_t stampMs) {
+    newest.Header[HdrElapsedTime] = k;
+    RecordSnapshot(&ring, newest, stampMs);
   }
-  WorkSnapshot saved_;
 };
 
-TEST_F(RingTest, WithoutADelayFramesReadTheSnapshotItself) {
-  ASSERT_TRUE(InitSnapshotRing(0, 0));
-  EXPECT_EQ(&DelayedSnapshot(), &Snapshot);
-  EXPECT_EQ(SnapshotRingBytes(), 0u);
-  RecordSnapshot(5);  // nothing kept
-  EXPECT_EQ(&DelayedSnapshot(), &Snapshot);
+TEST_F(RingTest, WithoutADelayFramesReadTheNewestSnapshot) {
+  ASSERT_TRUE(Init(0, 0));
+  EXPECT_EQ(&Shown(), &newest);
+  EXPECT_EQ(SnapshotRingBytes(ring), 0u);
+  RecordSnapshot(&ring, newest, 5);  // nothing kept
+  EXPECT_EQ(&Shown(), &newest);
 }
 
 // Frame k draws the snapshot of tick k - d; before the ring holds d ticks it
@@ -51,28 +45,28 @@ TEST_F(RingTest, WithoutADelayFramesReadTheSnapshotItself) {
 TEST_F(RingTest, FrameKDrawsTickKMinusD) {
   for (int32_t d : {1, 2, 16, 63}) {
     SCOPED_TRACE(d);
-    Snapshot.Header[HdrElapsedTime] = 0;  // the state before the first tick
-    ASSERT_TRUE(InitSnapshotRing(d, uint32_t(16 * d)));
-    const size_t bytes = SnapshotRingBytes();
+    newest.Header[HdrElapsedTime] = 0;  // the state before the first tick
+    ASSERT_TRUE(Init(d, uint32_t(16 * d)));
+    const size_t bytes = SnapshotRingBytes(ring);
     EXPECT_EQ(bytes, size_t(RingSlotsFor(d)) * (sizeof(WorkSnapshot) + 4));
-    EXPECT_EQ(DelayedSnapshot().Header[HdrTempo], 120u);
-    EXPECT_EQ(DelayedSnapshot().Header[HdrElapsedTime], 0u);
+    EXPECT_EQ(Shown().Header[HdrTempo], 120u);
+    EXPECT_EQ(Shown().Header[HdrElapsedTime], 0u);
     for (uint32_t k = 0; k < 500; ++k) {
       Tick(k, 16 * k);
-      ASSERT_EQ(DelayedSnapshot().Header[HdrElapsedTime], k > uint32_t(d) ? k - d : 0) << "frame " << k;
+      ASSERT_EQ(Shown().Header[HdrElapsedTime], k > uint32_t(d) ? k - d : 0) << "frame " << k;
     }
-    EXPECT_EQ(SnapshotRingBytes(), bytes);
+    EXPECT_EQ(SnapshotRingBytes(ring), bytes);
   }
   // The longest delay, 1000 ms at 16 ms, keeps 63 snapshots and a few spare.
-  ASSERT_TRUE(InitSnapshotRing(DelayTicks(1000, 16), 1000));
-  EXPECT_LE(SnapshotRingBytes(), 70 * (sizeof(WorkSnapshot) + 4));
-  EXPECT_LT(SnapshotRingBytes(), 240u * 1024);
+  ASSERT_TRUE(Init(DelayTicks(1000, 16), 1000));
+  EXPECT_LE(SnapshotRingBytes(ring), 70 * (sizeof(WorkSnapshot) + 4));
+  EXPECT_LT(SnapshotRingBytes(ring), 240u * 1024);
 }
 
 // Ticks that come in a burst after a late one: the frame steps back rather
 // than show a state younger than the delay.
 TEST_F(RingTest, NeverShowsAStateYoungerThanTheDelay) {
-  ASSERT_TRUE(InitSnapshotRing(4, 128));  // 4 ticks of 32 ms
+  ASSERT_TRUE(Init(4, 128));  // 4 ticks of 32 ms
   struct Step {
     uint32_t stamp, shown;
   } steps[] = {
@@ -85,7 +79,7 @@ TEST_F(RingTest, NeverShowsAStateYoungerThanTheDelay) {
   uint32_t k = 0;
   for (const Step& s : steps) {
     Tick(k, s.stamp);
-    EXPECT_EQ(DelayedSnapshot().Header[HdrElapsedTime], s.shown) << "tick " << k;
+    EXPECT_EQ(Shown().Header[HdrElapsedTime], s.shown) << "tick " << k;
     ++k;
   }
 }
@@ -95,51 +89,48 @@ TEST_F(RingTest, NeverShowsAStateYoungerThanTheDelay) {
 // meter; ticks while no frame is drawn (a unit change) are not lost.
 class DelayedFrameTest : public DisplayTest {
  protected:
-  void TearDown() override {
-    FreeSnapshotRing();
-    DisplayTest::TearDown();
-  }
   // One tick of the timer: the player's tempo is 100 + k; channel 0 keys on
   // (count 9 at start-up, 10 from tick 5 on).
   void Tick(int k) {
-    Snapshot.Header[HdrTempo] = uint32_t(100 + k);
+    run.Snapshot.Header[HdrTempo] = uint32_t(100 + k);
     Sound(0, 40);
     Set8(0, FVolume, 60);
     Set8(0, FKeyOn, k < 5 ? 9 : 10);
     Sound(20, 50);  // a channel of the second unit
-    if (k == 0) PrimeSeenKeyOnCounts(Snapshot);  // the first mapped tick
-    RecordSnapshot(uint32_t(32 * k));
+    if (k == 0) PrimeSeenKeyOnCounts(&run.Display, run.Snapshot);  // the first mapped tick
+    RecordSnapshot(&run.Ring, run.Snapshot, uint32_t(32 * k));
   }
+  void Frame() { DrawFrame(run, surface, DelayedSnapshot(&run.Ring, run.Snapshot)); }
 };
 
 TEST_F(DelayedFrameTest, EverythingShownFollowsTheDelayedStream) {
   constexpr int d = 3;
-  ASSERT_TRUE(InitSnapshotRing(d, 32 * d));
-  Display.RowCaches[0].SeenKeyOnCount = -1;
-  ResetDisplayCaches();
+  ASSERT_TRUE(InitSnapshotRing(&run.Ring, d, 32 * d, run.Snapshot));
+  run.Display.RowCaches[0].SeenKeyOnCount = -1;
+  ResetDisplayCaches(&run.Display, 1);
   for (int k = 0; k < 10; ++k) {
     Tick(k);
-    DrawFrame(surface);
+    Frame();
     const int shown = k > d ? k - d : 0;
-    EXPECT_EQ(Display.PanelCache.ShownTempo, 100 + shown) << "frame " << k;
-    EXPECT_EQ(Display.RowCaches[0].SeenKeyOnCount, shown < 5 ? 9 : 10) << "frame " << k;
+    EXPECT_EQ(run.Display.Panel.Cache.ShownTempo, 100 + shown) << "frame " << k;
+    EXPECT_EQ(run.Display.RowCaches[0].SeenKeyOnCount, shown < 5 ? 9 : 10) << "frame " << k;
     // The attack meter starts only with the key-on it shows, not the one
     // found at start-up.
-    EXPECT_EQ(Display.RowCaches[0].MeterPeak > 0, shown >= 5) << "frame " << k;
+    EXPECT_EQ(run.Display.RowCaches[0].MeterPeak > 0, shown >= 5) << "frame " << k;
   }
   // The newest snapshot is the player's now, for what acts on the player.
-  EXPECT_EQ(Snapshot.Header[HdrTempo], 109u);
+  EXPECT_EQ(run.Snapshot.Header[HdrTempo], 109u);
 
   // A unit change: the timer goes on without frames, then frames resume
   // d ticks behind, the second unit's rows from the delayed stream too.
   for (int k = 10; k < 15; ++k) Tick(k);
   SetUnits(2);
-  ResetDisplayCaches();
+  ResetDisplayCaches(&run.Display, 2);
   Tick(15);
-  DrawFrame(surface);
-  EXPECT_EQ(Display.PanelCache.ShownTempo, 100 + 15 - d);
-  EXPECT_EQ(Display.RowCaches[20].ShownInUse, 1);
-  EXPECT_EQ(Display.RowCaches[20].ShownNote, 50);
+  Frame();
+  EXPECT_EQ(run.Display.Panel.Cache.ShownTempo, 100 + 15 - d);
+  EXPECT_EQ(run.Display.RowCaches[20].ShownInUse, 1);
+  EXPECT_EQ(run.Display.RowCaches[20].ShownNote, 50);
 }
 
 }  // namespace

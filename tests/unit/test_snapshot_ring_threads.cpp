@@ -16,10 +16,10 @@ namespace {
 // Marks spread over the whole snapshot: a copy torn anywhere shows two ticks.
 constexpr size_t MarkEvery = 64;
 
-void WriteTick(uint32_t k) {
-  Snapshot.Header[0] = k;
-  for (size_t i = 0; i < sizeof Snapshot.Records; i += MarkEvery) Snapshot.Records[i] = uint8_t(k);
-  Snapshot.Records[sizeof Snapshot.Records - 1] = uint8_t(k);
+void WriteTick(WorkSnapshot* s, uint32_t k) {
+  s->Header[0] = k;
+  for (size_t i = 0; i < sizeof s->Records; i += MarkEvery) s->Records[i] = uint8_t(k);
+  s->Records[sizeof s->Records - 1] = uint8_t(k);
 }
 
 bool Whole(const WorkSnapshot& s) {
@@ -30,21 +30,21 @@ bool Whole(const WorkSnapshot& s) {
 }
 
 TEST(SnapshotRingThreads, AFrameNeverGetsAHalfWrittenSnapshot) {
-  const WorkSnapshot saved = Snapshot;
   struct Case {
     int32_t ticks;
     uint32_t minAgeMs;  // large: every frame steps back as far as it may
   } cases[] = {{1, 0}, {1, 1u << 30}, {4, 0}, {4, 1u << 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.ticks << " ticks, " << c.minAgeMs << " ms");
-    std::memset(&Snapshot, 0, sizeof Snapshot);
-    ASSERT_TRUE(InitSnapshotRing(c.ticks, c.minAgeMs));
+    WorkSnapshot newest{};  // the tick's alone: with a delay the frames read only the ring
+    SnapshotRing ring;
+    ASSERT_TRUE(InitSnapshotRing(&ring, c.ticks, c.minAgeMs, newest));
     std::atomic<bool> done{false};
     std::atomic<uint32_t> written{0};
     std::thread tick([&] {
       for (uint32_t k = 1; !done.load(std::memory_order_relaxed); ++k) {
-        WriteTick(k);
-        RecordSnapshot(k);
+        WriteTick(&newest, k);
+        RecordSnapshot(&ring, newest, k);
         written.store(k, std::memory_order_release);
       }
     });
@@ -53,7 +53,7 @@ TEST(SnapshotRingThreads, AFrameNeverGetsAHalfWrittenSnapshot) {
     uint32_t torn = 0, last = 0, backwards = 0;
     for (int frame = 0; frame < 1000000; ++frame) {
       const uint32_t before = written.load(std::memory_order_acquire);
-      const WorkSnapshot& s = DelayedSnapshot();
+      const WorkSnapshot& s = DelayedSnapshot(&ring, newest);
       const uint32_t after = written.load(std::memory_order_acquire);
       // Overtaken a few times in a row (each time by three ticks or more),
       // a frame stops trying and keeps its last copy: that can only happen
@@ -69,9 +69,7 @@ TEST(SnapshotRingThreads, AFrameNeverGetsAHalfWrittenSnapshot) {
     EXPECT_EQ(torn, 0u);
     // In a steady stream of ticks a frame's tick only moves on.
     EXPECT_EQ(backwards, 0u);
-    FreeSnapshotRing();
   }
-  Snapshot = saved;
 }
 
 }  // namespace

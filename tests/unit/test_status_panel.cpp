@@ -15,23 +15,19 @@ constexpr int X0 = 342;  // one unit
 
 class StatusPanelTest : public DisplayTest {
  protected:
-  uint8_t savedVersion[12];
   void SetUp() override {
     DisplayTest::SetUp();
-    std::memcpy(savedVersion, Player.VersionText, sizeof savedVersion);
-    ResetDisplayCaches();
+    ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
   }
-  void TearDown() override {
-    std::memcpy(Player.VersionText, savedVersion, sizeof savedVersion);
-    DisplayTest::TearDown();
-  }
-  // The panel's part of one frame: Display.FrameCounter has already moved on.
+  // The panel's part of one frame: run.Display.FrameCounter has already moved on.
   void Panel() {
-    ++Display.FrameCounter;
+    ++run.Display.FrameCounter;
     SurfaceSelect(surface, SheetLargeDigits);
-    DrawStatusPanel(surface, X0, 100);
+    const StatusPass pass{run.Display.SoundingCounts, run.Display.FrameCounter, run.Timing.AnimationDelay,
+                          run.Player.VersionText, &run.Colours};
+    DrawStatusPanel(surface, &run.Display.Panel, pass, X0, 100, run.Snapshot);
   }
-  void SetHeader(int word, uint32_t v) { Snapshot.Header[word] = v; }
+  void SetHeader(int word, uint32_t v) { run.Snapshot.Header[word] = v; }
 
   // The region must hold what `draw` alone puts there on a blank canvas.
   void ExpectDrawnLike(int x, int y, int w, int h, int sheet, const std::function<void(const Surface&)>& draw) {
@@ -71,7 +67,7 @@ TEST_F(StatusPanelTest, PlayTimeClockTempoAndLoops) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "elapsed " << c.elapsed << " clock " << c.clock);
-    ResetDisplayCaches();
+    ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
     Clear();
     SetHeader(HdrElapsedTime, c.elapsed);
     SetHeader(HdrClockCount, c.clock);
@@ -109,9 +105,9 @@ TEST_F(StatusPanelTest, LoopLampGoesOffAndHighCountsDrawOnce) {
 }
 
 TEST_F(StatusPanelTest, SoundingCountsAndSlashes) {
-  Display.SoundingCounts[1] = 3;
-  Display.SoundingCounts[2] = 12;
-  Display.SoundingCounts[3] = 7;
+  run.Display.SoundingCounts[1] = 3;
+  run.Display.SoundingCounts[2] = 12;
+  run.Display.SoundingCounts[3] = 7;
   Panel();
   // The slashes overlap the last column of the pair before them.
   ExpectPair(X0 + 123, 217, 3, 25);
@@ -120,7 +116,7 @@ TEST_F(StatusPanelTest, SoundingCountsAndSlashes) {
   for (int x : {X0 + 148, X0 + 183})
     ExpectDrawnLike(x, 217, 9, 17, SheetLargeDigits, [x](const Surface& s) { DrawLargeGlyph(s, 12, x, 217); });
   Clear();
-  Display.SoundingCounts[2] = 11;
+  run.Display.SoundingCounts[2] = 11;
   Panel();
   ExpectPair(X0 + 158, 217, 11);
   EXPECT_EQ(At(X0 + 123, 217), Untouched);
@@ -142,7 +138,7 @@ TEST_F(StatusPanelTest, ProgressMarkerAndPercentage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.clock << " of " << c.total);
-    ResetDisplayCaches();
+    ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
     Clear();
     SetHeader(HdrClockCount, c.clock);
     SetHeader(HdrTotalClockCount, c.total);
@@ -154,7 +150,7 @@ TEST_F(StatusPanelTest, ProgressMarkerAndPercentage) {
     const int mx = X0 + 39 + 2 * c.step;
     for (int col = 0; col < 7; ++col)
       for (int y = 65; y < 70; ++y) EXPECT_EQ(At(mx + col, y), col % 2 ? Untouched : 0xC8C8C8u);
-    EXPECT_EQ(Display.PanelCache.ShownProgressStep, c.step);
+    EXPECT_EQ(run.Display.Panel.Cache.ShownProgressStep, c.step);
     ExpectDrawnLike(X0 + 13, 65, 17, 5, SheetSmallGlyphs,
                     [&](const Surface& s) { DrawTinyNumber3(s, c.percent, X0 + 13, 65); });
   }
@@ -184,10 +180,10 @@ TEST_F(StatusPanelTest, AnimationTurnsWhilePlaying) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "delay " << c.delay);
-    Display.AnimationFrame = 0;
-    Display.AnimationCountdown = 1;
-    Timing.AnimationDelay = c.delay;
-    ResetDisplayCaches();
+    run.Display.Panel.AnimationFrame = 0;
+    run.Display.Panel.AnimationCountdown = 1;
+    run.Timing.AnimationDelay = c.delay;
+    ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
     SetHeader(HdrStatusFlags, StatusPlaying);
     std::vector<int> got;
     for (size_t f = 0; f < c.drawn.size(); ++f) {
@@ -201,8 +197,8 @@ TEST_F(StatusPanelTest, AnimationTurnsWhilePlaying) {
 
 TEST_F(StatusPanelTest, AnimationWrapsFromEighteenToOne) {
   SetHeader(HdrStatusFlags, StatusPlaying);
-  Display.AnimationFrame = 17;
-  Display.AnimationCountdown = 0;
+  run.Display.Panel.AnimationFrame = 17;
+  run.Display.Panel.AnimationCountdown = 0;
   std::vector<int> got;
   for (int f = 0; f < 5; ++f) {
     Clear();
@@ -215,39 +211,39 @@ TEST_F(StatusPanelTest, AnimationWrapsFromEighteenToOne) {
 TEST_F(StatusPanelTest, PausedBlinksWithTheIdleRingEverySixteenFrames) {
   for (uint32_t flags : {StatusPaused, StatusPaused | StatusPlaying}) {
     SCOPED_TRACE(testing::Message() << "flags " << flags);
-    Display.AnimationFrame = 7;
-    Display.FrameCounter = 0;
+    run.Display.Panel.AnimationFrame = 7;
+    run.Display.FrameCounter = 0;
     SetHeader(HdrStatusFlags, flags);
     for (int f = 1; f <= 40; ++f) {
       Clear();
-      Panel();  // Display.FrameCounter is now f
+      Panel();  // run.Display.FrameCounter is now f
       EXPECT_EQ(AnimationDrawn(), (f & 16) ? 0 : 7) << "frame " << f;
     }
-    EXPECT_EQ(Display.AnimationFrame, 7);
+    EXPECT_EQ(run.Display.Panel.AnimationFrame, 7);
   }
 }
 
 TEST_F(StatusPanelTest, StoppedDrawsTheCurrentFrameOnceAfterAReset) {
-  Display.AnimationFrame = 5;
-  ResetDisplayCaches();
+  run.Display.Panel.AnimationFrame = 5;
+  ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
   Panel();
   EXPECT_EQ(AnimationDrawn(), 5);
   Clear();
   Panel();
   EXPECT_EQ(Draws(), 0u);
-  EXPECT_EQ(Display.AnimationFrame, 5);
+  EXPECT_EQ(run.Display.Panel.AnimationFrame, 5);
 }
 
 TEST_F(StatusPanelTest, VersionTextOncePerReset) {
   const uint8_t text[12] = {24, 18, 25, 33, 31, 14, 10, 7, 9, 9, 7, 0};
-  std::memcpy(Player.VersionText, text, sizeof text);
+  std::memcpy(run.Player.VersionText, text, sizeof text);
   Panel();
   for (int k = 0; k < 11; ++k) EXPECT_EQ(At(X0 + 104 + 7 * k, 43), SmallCellColour(text[k])) << "glyph " << k;
   EXPECT_EQ(At(X0 + 104 + 7 * 11, 43), Untouched);
   Clear();
   Panel();
   EXPECT_EQ(At(X0 + 104, 43), Untouched);
-  ResetDisplayCaches();
+  ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
   Panel();
   EXPECT_EQ(At(X0 + 104, 43), SmallCellColour(text[0]));
 }

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/window_logic.h"
-#include "panels/layout.h"
+#include "panels/display_run.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ TEST(WindowLogic, DragStartsOnlyInsideTheTopStripOverTheUnits) {
       // A menu or another window holding the mouse wins.
       {2, 10, 5, CaptureHeldByOther, false},  {2, 0, 0, CaptureHeldByOther, false},
   };
+  const auto run = std::make_unique<DisplayRun>();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.units << " units at " << c.x << "," << c.y << " holder " << c.holder);
-    LayoutUnits(c.units);
-    EXPECT_EQ(DragStartsAt(c.x, c.y, c.holder), c.starts);
+    StartDisplayRun(run.get(), DisplayRunStart{c.units});
+    EXPECT_EQ(DragStartsAt(run->Layout.DragStrip, c.x, c.y, c.holder), c.starts);
   }
-  LayoutUnits(2);
 }
 
 // One drag event of a scripted sequence and the state it leaves.
@@ -67,27 +68,24 @@ TEST(WindowLogic, DragEndsOnReleaseOrLostCaptureAndGivesBackTheFirstCursor) {
         {'e', 0, {}, false, Arrow, 0}}},
   };
   for (const Case& c : cases) {
-    WindowState.DragState = 0;
-    WindowState.SavedClassCursor = 0;
+    MainWindowState state{};
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const DragStep& s = c.steps[i];
       SCOPED_TRACE(testing::Message() << c.name << ", step " << i << " '" << s.event << "'");
       if (s.event == 's') {
-        BeginDrag({30, 4}, s.cursor, SizeAll);
-        EXPECT_EQ(WindowState.DragAnchor.x, 30);
-        EXPECT_EQ(WindowState.DragAnchor.y, 4);
+        BeginDrag(&state, {30, 4}, s.cursor, SizeAll);
+        EXPECT_EQ(state.DragAnchor.x, 30);
+        EXPECT_EQ(state.DragAnchor.y, 4);
       } else if (s.event == 'c') {
-        const bool ends = CaptureChangeEndsDrag(s.holder);
+        const bool ends = CaptureChangeEndsDrag(state, s.holder);
         EXPECT_EQ(ends, s.ends);
-        if (ends) EXPECT_EQ(EndDrag(), s.giveBack);
+        if (ends) EXPECT_EQ(EndDrag(&state), s.giveBack);
       } else {
-        EXPECT_EQ(EndDrag(), s.giveBack);
+        EXPECT_EQ(EndDrag(&state), s.giveBack);
       }
-      EXPECT_EQ(WindowState.DragState, s.stateAfter);
+      EXPECT_EQ(state.DragState, s.stateAfter);
     }
   }
-  WindowState.DragState = 0;
-  WindowState.SavedClassCursor = 0;
 }
 
 TEST(WindowLogic, RestoredOriginComesFromTheWindowsOwnMoves) {
@@ -121,10 +119,10 @@ TEST(WindowLogic, RestoredOriginComesFromTheWindowsOwnMoves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowState.RestoredTrack = RestoredOriginTrack{};
-    for (const Move& m : c.moves) NoteWindowOrigin(m.origin, m.minimised, m.maximised);
+    MainWindowState state{};
+    for (const Move& m : c.moves) NoteWindowOrigin(&state, m.origin, m.minimised, m.maximised);
     Point32 out = {12345, 12345};
-    EXPECT_EQ(RestoredOrigin(c.placementRead, c.placement, &out), c.known);
+    EXPECT_EQ(RestoredOrigin(state, c.placementRead, c.placement, &out), c.known);
     if (c.known) {
       EXPECT_EQ(out.x, c.expected.x);
       EXPECT_EQ(out.y, c.expected.y);
@@ -132,12 +130,12 @@ TEST(WindowLogic, RestoredOriginComesFromTheWindowsOwnMoves) {
       EXPECT_EQ(out.x, 12345);
     }
   }
-  WindowState.RestoredTrack = RestoredOriginTrack{};
 }
 
 TEST(WindowLogic, DragKeepsTheGrabbedPointUnderTheCursor) {
-  WindowState.DragAnchor = {100, 7};
-  const Point32 p = DragOrigin({50, 3});
+  MainWindowState state{};
+  state.DragAnchor = {100, 7};
+  const Point32 p = DragOrigin(state, {50, 3});
   EXPECT_EQ(p.x, -50);  // off the screen is allowed
   EXPECT_EQ(p.y, -4);
   EXPECT_FALSE(MoveNeeded({16, 16}, {16, 16}));

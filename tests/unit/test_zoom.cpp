@@ -103,9 +103,9 @@ class ZoomedFrameTest : public DisplayTest {};
 
 TEST_F(ZoomedFrameTest, WholeDisplayIsThePlainPictureBlownUp) {
   for (int i = 0; i < 32; ++i) {
-    Snapshot.KindArray[i] = uint8_t(i % 4);
-    Snapshot.ChannelNoArray[i] = uint8_t(i);
-    Snapshot.MaskArray[i] = uint8_t(i % 5 == 0);
+    run.Snapshot.KindArray[i] = uint8_t(i % 4);
+    run.Snapshot.ChannelNoArray[i] = uint8_t(i);
+    run.Snapshot.MaskArray[i] = uint8_t(i % 5 == 0);
     if (i % 3 == 2) continue;
     Sound(i, i % 7 == 0 ? 96 : 2 * i + 10);
     Set16(i, FBar, 5 * i);
@@ -113,27 +113,27 @@ TEST_F(ZoomedFrameTest, WholeDisplayIsThePlainPictureBlownUp) {
     Set8(i, FVolume, uint8_t(3 * i));
     Set8(i, FKeyOn, 1);
   }
-  Snapshot.Header[HdrTempo] = 133;
-  Snapshot.Header[HdrElapsedTime] = 12345;
-  Snapshot.Header[HdrTotalClockCount] = 900;
-  Snapshot.Header[HdrClockCount] = 300;
-  Snapshot.Header[HdrStatusFlags] = StatusPlaying;
+  run.Snapshot.Header[HdrTempo] = 133;
+  run.Snapshot.Header[HdrElapsedTime] = 12345;
+  run.Snapshot.Header[HdrTotalClockCount] = 900;
+  run.Snapshot.Header[HdrClockCount] = 300;
+  run.Snapshot.Header[HdrStatusFlags] = StatusPlaying;
 
   auto draw = [&](const Surface& s) {
     // The same start for both pictures: caches, history and meters.
-    std::memset(Display.RowCaches, 0, sizeof Display.RowCaches);
-    std::memset(&Display.PanelCache, 0, sizeof Display.PanelCache);
-    Display.FrameCounter = 0;
-    Display.AnimationFrame = 0;
-    Display.AnimationCountdown = 1;
-    Display.PendingAnimationFrame = -1;
+    std::memset(run.Display.RowCaches, 0, sizeof run.Display.RowCaches);
+    std::memset(&run.Display.Panel.Cache, 0, sizeof run.Display.Panel.Cache);
+    run.Display.FrameCounter = 0;
+    run.Display.Panel.AnimationFrame = 0;
+    run.Display.Panel.AnimationCountdown = 1;
+    run.Display.Panel.PendingAnimationFrame = -1;
     SetUnits(2);
-    PaintBackground(s);
-    ResetDisplayCaches();
-    RedrawAllButtonsOn(s);
-    DrawFrame(s);
+    PaintBackground(s, run.Layout.UnitCount.load());
+    ResetDisplayCaches(&run.Display, run.Layout.UnitCount.load());
+    RedrawAllButtonsOn(s, &run.ButtonBar);
+    DrawFrame(run, s, run.Snapshot);
     Set8(3, FNote, 40);  // a change between the frames
-    DrawFrame(s);
+    DrawFrame(run, s, run.Snapshot);
     Set8(3, FNote, 16);
   };
   PixelCanvas plain;
@@ -190,9 +190,9 @@ TEST_F(ZoomedInputTest, HitTestsDragAndCornerAtZoomTwoAndThree) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " at " << c.x << "," << c.y);
     const Point32 at = LogicalPoint(Point32{c.x, c.y}, c.zoom);
-    EXPECT_EQ(HitTestButton(at.x, at.y), c.button);
-    EXPECT_EQ(HitTestChannel(Layout.UnitCount.load(), at.x, at.y), c.channel);
-    EXPECT_EQ(DragStartsAt(at.x, at.y, CaptureHeldByNone), c.drag);
+    EXPECT_EQ(HitTestButton(run.ButtonBar, at.x, at.y), c.button);
+    EXPECT_EQ(HitTestChannel(run.Snapshot, run.Layout.UnitCount.load(), at.x, at.y), c.channel);
+    EXPECT_EQ(DragStartsAt(run.Layout.DragStrip, at.x, at.y, CaptureHeldByNone), c.drag);
     EXPECT_EQ(RectContains(CornerBox, at.x, at.y), c.corner);
   }
 }
@@ -228,8 +228,9 @@ TEST(ZoomedWindow, DragKeepsTheGrabbedWindowPixelUnderTheCursor) {
   for (const Case& c : cases) {
     const Point32 at = LogicalPoint(c.press, c.zoom);
     ASSERT_TRUE(RectContains(ClientRect{0, 0, 684, 18}, at.x, at.y));
-    WindowState.DragAnchor = c.press;
-    const Point32 o = DragOrigin(c.cursor);
+    MainWindowState state{};
+    state.DragAnchor = c.press;
+    const Point32 o = DragOrigin(state, c.cursor);
     EXPECT_EQ(o.x, c.origin.x);
     EXPECT_EQ(o.y, c.origin.y);
   }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "display_run.h"
+#include "scripted_run.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::pair<std::string, std::vector<uint32_t>>> runs;
   std::string error;
-  for (const DisplayRun& run : FixtureRuns(argv[1])) {
+  for (const ScriptedRun& run : FixtureRuns(argv[1])) {
     runs.push_back({run.name, {}});
     std::vector<uint32_t>& hashes = runs.back().second;
     RunHooks hooks;

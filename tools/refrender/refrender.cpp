@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "base/geometry.h"
-#include "base/timing.h"
-#include "engine/run_start.h"
 #include "gfx/pixel_surface.h"
 #include "gfx/zoom_surface.h"
 #include "link/command_channel.h"
@@ -18,6 +18,7 @@
 #include "panels/background.h"
 #include "panels/buttons.h"
 #include "panels/caches.h"
+#include "panels/display_run.h"
 #include "panels/frame.h"
 #include "png_writer.h"
 #include "record/record_format.h"
@@ -141,10 +142,11 @@ bool AppendToFile(void* context, const uint8_t* data, size_t size) {
   return std::fwrite(data, 1, size, static_cast<FILE*>(context)) == size;
 }
 
-void Repaint(const Surface& s) {
-  PaintBackground(s);
-  ResetDisplayCaches();
-  RedrawAllButtonsOn(s);
+void Repaint(DisplayRun& run, const Surface& s) {
+  const int32_t units = run.Layout.UnitCount.load();
+  PaintBackground(s, units);
+  ResetDisplayCaches(&run.Display, units);
+  RedrawAllButtonsOn(s, &run.ButtonBar);
 }
 
 }  // namespace
@@ -190,15 +192,19 @@ int main(int argc, char** argv) {
   for (int s = 0; s < SheetCount; ++s) ScalePixelSheet(plainSheets[s], o.zoom, &sheets[s]);
 
   // Start-up as ZORVANE does it: options, layout, speed mode, version.
-  StartDisplayRun(DisplayRunStart{o.units, o.highSpeed, o.alternate});
-  BuildVersionText(o.version[0], o.version[1], o.version[2], Player.VersionText);
+  const std::unique_ptr<DisplayRun> held(new DisplayRun);
+  DisplayRun& run = *held;
+  DisplayRunStart start;
+  start.Units = o.units, start.HighSpeed = o.highSpeed, start.Alternate = o.alternate, start.Zoom = o.zoom;
+  start.Player = PlayerWithVersion(o.version[0], o.version[1], o.version[2]);
+  StartDisplayRun(&run, start);
 
   static PixelCanvas canvas;
   InitCanvas(&canvas, o.zoom * WindowWidthFor(o.units), o.zoom * WindowHeight);
   for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
   static ZoomSurface zoom;
   const Surface surface = ZoomedSurface(&zoom, PixelSurface(&canvas), o.zoom);
-  Repaint(surface);
+  Repaint(run, surface);
 
   FILE* recordFile = nullptr;
   static RecordWriter writer;  // large: keep it off the stack
@@ -208,7 +214,7 @@ int main(int argc, char** argv) {
     h.Units = uint8_t(o.units);
     h.SpeedMode = o.highSpeed ? 1 : 0;
     h.Flags = o.alternate ? RecordFlagAlternate : 0;
-    h.TimerPeriod = Timing.TimerPeriod;
+    h.TimerPeriod = uint32_t(run.Timing.TimerPeriod);
     for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = o.version[i];
     h.Year = 2000, h.Month = 1, h.Day = 1;  // a fixed start: the same run gives the same file
     if (!recordFile || !BeginRecording(&writer, AppendToFile, recordFile, h)) {
@@ -218,14 +224,15 @@ int main(int argc, char** argv) {
   }
 
   for (long k = 0; k < o.frames; ++k) {
-    if (k == o.repaintAt) Repaint(surface);
+    if (k == o.repaintAt) Repaint(run, surface);
     if (recordFile && k == o.repaintAt) AppendRepaint(&writer);
-    src.At(uint32_t(k * Timing.TimerPeriod));
-    CopyWorkArea(src.area.data(), src.area.size(), src.offset, o.units);
-    if (recordFile) AppendTick(&writer, uint32_t(k), uint32_t(k * Timing.TimerPeriod), o.units, Snapshot);
+    const uint32_t ms = uint32_t(k * run.Timing.TimerPeriod);
+    src.At(ms);
+    CopyWorkArea(&run.Snapshot, src.area.data(), src.area.size(), src.offset, o.units);
+    if (recordFile) AppendTick(&writer, uint32_t(k), ms, o.units, run.Snapshot);
     if (o.out.empty()) continue;  // only the recording was asked for
-    if (k == 0) PrimeSeenKeyOnCounts(Snapshot);  // as the first mapped tick does
-    DrawFrame(surface);
+    if (k == 0) PrimeSeenKeyOnCounts(&run.Display, run.Snapshot);  // as the first mapped tick does
+    DrawFrame(run, surface, run.Snapshot);
     if (o.every > 0 && (k + 1) % o.every == 0 && k + 1 < o.frames) {
       const std::string path = NumberedPath(o.out, k + 1);
       if (!WritePng(path, canvas.width, canvas.height, canvas.pixels.data())) {
@@ -242,7 +249,7 @@ int main(int argc, char** argv) {
     }
     if (o.out.empty()) return 0;
   }
-  if (o.repaintAt == o.frames) Repaint(surface);
+  if (o.repaintAt == o.frames) Repaint(run, surface);
   if (!WritePng(o.out, canvas.width, canvas.height, canvas.pixels.data())) {
     std::fprintf(stderr, "refrender: cannot write %s\n", o.out.c_str());
     return 1;

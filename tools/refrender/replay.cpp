@@ -16,9 +16,9 @@
 #include <io.h>
 #endif
 
+#include <memory>
+
 #include "base/geometry.h"
-#include "base/timing.h"
-#include "engine/run_start.h"
 #include "gfx/pixel_surface.h"
 #include "gfx/zoom_surface.h"
 #include "link/command_channel.h"
@@ -27,6 +27,7 @@
 #include "panels/background.h"
 #include "panels/buttons.h"
 #include "panels/caches.h"
+#include "panels/display_run.h"
 #include "panels/frame.h"
 #include "panels/layout.h"
 #include "png_writer.h"
@@ -147,16 +148,19 @@ struct Replayer {
   bool failed = false;   // an output could not be written
   std::string error;
   bool primed = false;  // the first tick's key-ons were taken as seen
+  std::unique_ptr<DisplayRun> run;
 };
 
 void Repaint(Replayer* r) {
-  PaintBackground(r->surface);
-  ResetDisplayCaches();
-  RedrawAllButtonsOn(r->surface);
+  DisplayRun& run = *r->run;
+  const int32_t units = run.Layout.UnitCount.load();
+  PaintBackground(r->surface, units);
+  ResetDisplayCaches(&run.Display, units);
+  RedrawAllButtonsOn(r->surface, &run.ButtonBar);
 }
 
 void SetUnits(Replayer* r, int units) {
-  LayoutUnits(units);
+  LayoutUnits(r->run.get(), units);
   // The window was resized: what lay right of a narrower one is gone.
   std::fill(r->canvas.pixels.begin(), r->canvas.pixels.end(), 0u);
   Repaint(r);
@@ -201,12 +205,12 @@ void OnTick(void* context, uint32_t tick, uint32_t, int, const WorkSnapshot& s) 
     r->past = true;
     return;
   }
-  // The frame code draws Snapshot: make it the one the window drew then.
-  Snapshot = DelayedReplaySnapshot(&r->delay, s);
+  // The one the window drew then.
+  const WorkSnapshot& shown = DelayedReplaySnapshot(&r->delay, s);
   // As the first mapped tick does.
-  if (!r->primed) PrimeSeenKeyOnCounts(Snapshot);
+  if (!r->primed) PrimeSeenKeyOnCounts(&r->run->Display, shown);
   r->primed = true;
-  DrawFrame(r->surface);
+  DrawFrame(*r->run, r->surface, shown);
   if (at >= r->options.from) {
     if (!WriteFrame(r, frame)) r->failed = true;
     ++r->written;
@@ -404,8 +408,12 @@ int RunReplay(int argc, char** argv) {
   if (o.raw) _setmode(_fileno(stdout), _O_BINARY);
 #endif
   // Start-up as ZORVANE did it for this recording.
-  StartDisplayRun(DisplayRunStart{h.Units, h.SpeedMode != 0, (h.Flags & RecordFlagAlternate) != 0});
-  BuildVersionText(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2], Player.VersionText);
+  r.run.reset(new DisplayRun);
+  DisplayRunStart start;
+  start.Units = h.Units, start.HighSpeed = h.SpeedMode != 0, start.Alternate = (h.Flags & RecordFlagAlternate) != 0;
+  start.Zoom = o.zoom;
+  start.Player = PlayerWithVersion(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2]);
+  StartDisplayRun(r.run.get(), start);
   InitCanvas(&r.canvas, width, height);
   for (int s = 0; s < SheetCount; ++s) r.canvas.sheets[s] = &r.sheets[s];
   r.surface = ZoomedSurface(&r.zoom, PixelSurface(&r.canvas), o.zoom);

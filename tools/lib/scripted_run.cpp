@@ -1,4 +1,4 @@
-#include "display_run.h"
+#include "scripted_run.h"
 
 #include <algorithm>
 #include <array>
@@ -7,18 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <memory>
+
 #include "base/geometry.h"
-#include "base/timing.h"
-#include "engine/run_start.h"
-#include "link/command_channel.h"
 #include "link/snapshot.h"
 #include "link/work_area.h"
 #include "panels/background.h"
 #include "panels/buttons.h"
 #include "panels/caches.h"
 #include "panels/frame.h"
-#include "panels/keyboard.h"
-#include "panels/layout.h"
 #include "sim/demo_song.h"
 #include "sim/player.h"
 #include "sim/scenario.h"
@@ -106,31 +103,31 @@ struct PlayerSource {
 
 // The window painted as the paint handling does it: the background, a cache
 // reset for the next frame, the buttons.
-void Repaint(const Surface& window) {
-  NoteWindowDrawnElsewhere();
-  PaintBackground(window);
-  RequestDisplayCacheReset();
-  RedrawAllButtonsOn(window);
+void Repaint(DisplayRun& run, const Surface& window) {
+  NoteWindowDrawnElsewhere(&run.Display);
+  PaintBackground(window, run.Layout.UnitCount.load());
+  RequestDisplayCacheReset(&run.Display);
+  RedrawAllButtonsOn(window, &run.ButtonBar);
 }
 
 }  // namespace
 
 Surface StartFrameMirror(MirrorSurface* mirror, const PixelSheet sheets[SheetCount], const Surface& below, int width,
-                         int height) {
+                         int height, DisplayRun& run) {
   const PixelSheet* table[SheetCount] = {};
   for (int s : {SheetUnitPanel, SheetStatusPanel, SheetAnimation, SheetLargeDigits, SheetSmallGlyphs}) table[s] = &sheets[s];
-  InitMirror(mirror, width, height, table, &Display.WindowDrawnElsewhere);
-  SetMirrorBackground(mirror, PaintBackground);
+  InitMirror(mirror, width, height, table, &run.Display.WindowDrawnElsewhere);
+  SetMirrorBackground(mirror, PaintBackground, run.Layout.UnitCount.load());
   return MirrorSurfaceOver(mirror, below);
 }
 
-bool CountSurfaceCalls(const DisplayRun& run, const PixelSheet sheets[SheetCount], bool mirrored, long skipped,
+bool CountSurfaceCalls(const ScriptedRun& run, const PixelSheet sheets[SheetCount], bool mirrored, long skipped,
                        SurfaceCalls* total, std::string* error) {
   static MirrorSurface mirror;
   RunHooks hooks;
   if (mirrored) {
-    hooks.frameSurface = [&](const Surface& window, int width, int height) {
-      return StartFrameMirror(&mirror, sheets, window, width, height);
+    hooks.frameSurface = [&](DisplayRun& display, const Surface& window, int width, int height) {
+      return StartFrameMirror(&mirror, sheets, window, width, height, display);
     };
     hooks.frameDone = [] { FlushMirror(&mirror); };
   }
@@ -149,7 +146,7 @@ bool CountSurfaceCalls(const DisplayRun& run, const PixelSheet sheets[SheetCount
   return RunDisplay(run, sheets, hooks, error);
 }
 
-std::vector<DisplayRun> FixtureRuns(const std::string& sourceDir) {
+std::vector<ScriptedRun> FixtureRuns(const std::string& sourceDir) {
   const std::string scenarios = sourceDir + "/tests/e2e/scenarios/";
   // The demo song on 4 units with a repaint, then 3 units, then 4 again.
   const std::vector<RunStretch> demo = {{4, 1400, 800}, {3, 200, -1}, {4, 600, 450}};
@@ -166,7 +163,7 @@ uint64_t CanvasHash(const PixelCanvas& canvas) {
   return SumTerms(canvas, 0, 0, canvas.width, canvas.height);
 }
 
-bool RunDisplay(const DisplayRun& run, const PixelSheet sheets[SheetCount], const RunHooks& hooks,
+bool RunDisplay(const ScriptedRun& run, const PixelSheet sheets[SheetCount], const RunHooks& hooks,
                 std::string* error) {
   static PlayerSource src;  // large: keep it off the stack
   src = PlayerSource();
@@ -181,38 +178,39 @@ bool RunDisplay(const DisplayRun& run, const PixelSheet sheets[SheetCount], cons
   src.area.assign(SimAreaSize(src.offset), 0);
 
   const int firstUnits = run.stretches.empty() ? 2 : run.stretches.front().units;
-  StartDisplayRun(DisplayRunStart{firstUnits, run.highSpeed, run.alternate});
-  BuildVersionText(7, 9, 'a', Player.VersionText);
+  const std::unique_ptr<DisplayRun> display(new DisplayRun);
+  DisplayRunStart start;
+  start.Units = firstUnits, start.HighSpeed = run.highSpeed, start.Alternate = run.alternate;
+  start.Player = PlayerWithVersion(7, 9, 'a');
+  StartDisplayRun(display.get(), start);
+  DisplayRun& d = *display;
 
   static PixelCanvas canvas;
   HashedCanvas hashed{&canvas, PixelSurface(&canvas), 0};
   const Surface window{&HashedOps, &hashed};
   long k = 0;
   for (const RunStretch& stretch : run.stretches) {
-    LayoutUnits(stretch.units);
+    LayoutUnits(&d, stretch.units);
     const int width = WindowWidthFor(stretch.units);
     InitCanvas(&canvas, width, WindowHeight);
     for (int s = 0; s < SheetCount; ++s) canvas.sheets[s] = &sheets[s];
     hashed.hash = CanvasHash(canvas);
     // The display thread starts (resetting the caches) and the window is
     // shown, which paints it.
-    ResetDisplayCaches();
-    const Surface frames = hooks.frameSurface ? hooks.frameSurface(window, width, WindowHeight) : window;
-    Repaint(window);
+    ResetDisplayCaches(&d.Display, stretch.units);
+    const Surface frames = hooks.frameSurface ? hooks.frameSurface(d, window, width, WindowHeight) : window;
+    Repaint(d, window);
     for (long f = 0; f < stretch.frames; ++f, ++k) {
-      if (f == stretch.repaintAt) Repaint(window);
-      src.At(uint32_t(k * Timing.TimerPeriod));
-      CopyWorkArea(src.area.data(), src.area.size(), src.offset, stretch.units);
-      if (k == 0) PrimeSeenKeyOnCounts(Snapshot);  // as the first mapped tick does
-      DrawFrame(frames);
+      if (f == stretch.repaintAt) Repaint(d, window);
+      src.At(uint32_t(k * d.Timing.TimerPeriod));
+      CopyWorkArea(&d.Snapshot, src.area.data(), src.area.size(), src.offset, stretch.units);
+      if (k == 0) PrimeSeenKeyOnCounts(&d.Display, d.Snapshot);  // as the first mapped tick does
+      DrawFrame(d, frames, d.Snapshot);
       if (hooks.frameDone) hooks.frameDone();
       if (hooks.afterFrame) hooks.afterFrame(k, canvas, hashed.hash);
     }
   }
 
-  // Whoever runs next finds the program's defaults.
-  UseAlternateKeyboard(false);
-  ApplySpeedModeValues(0);
   return true;
 }
 

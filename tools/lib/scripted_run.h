@@ -11,6 +11,7 @@
 
 #include "gfx/mirror_surface.h"
 #include "gfx/pixel_surface.h"
+#include "panels/display_run.h"
 
 // A stretch of frames at one unit count; each stretch after the first begins
 // with a change of units (the window resized and painted anew, the display
@@ -21,7 +22,7 @@ struct RunStretch {
   long repaintAt;  // the window is repainted before this frame of the stretch; -1 never
 };
 
-struct DisplayRun {
+struct ScriptedRun {
   std::string name;
   std::string scenario;  // empty: the demo song
   bool highSpeed = false;
@@ -30,32 +31,32 @@ struct DisplayRun {
 };
 
 // The runs the picture fixture holds; scenario paths are under `sourceDir`.
-std::vector<DisplayRun> FixtureRuns(const std::string& sourceDir);
+std::vector<ScriptedRun> FixtureRuns(const std::string& sourceDir);
 
 // Order-free hash of a canvas: a sum of one mixed term per pixel, so that a
 // drawing call can update it from the pixels it touches alone.
 uint64_t CanvasHash(const PixelCanvas& canvas);
 
 struct RunHooks {
-  // The surface the frames draw on, given the window's own surface; asked
-  // once per stretch, as each start of the display thread begins afresh.
-  // Unset: the frames draw on the window's surface itself.
-  std::function<Surface(const Surface& window, int width, int height)> frameSurface;
+  // The surface the frames of `run` draw on, given the window's own
+  // surface; asked once per stretch, as each start of the display thread
+  // begins afresh. Unset: the frames draw on the window's surface itself.
+  std::function<Surface(DisplayRun& run, const Surface& window, int width, int height)> frameSurface;
   // After each frame's drawing, before the frame is looked at.
   std::function<void()> frameDone;
   // After every frame, with the frame's index over the whole run.
   std::function<void(long frame, const PixelCanvas& canvas, uint64_t hash)> afterFrame;
 };
 
-// The mirror as the display thread starts it, over `below`: knowing nothing
-// of a width x height window but the five sheets' pixels and the background
-// they paint. For RunHooks::frameSurface; FlushMirror ends each frame.
+// The mirror as the display thread of `run` starts it, over `below`: knowing
+// nothing of a width x height window but the five sheets' pixels and the
+// background they paint. For RunHooks::frameSurface; FlushMirror ends each frame.
 Surface StartFrameMirror(MirrorSurface* mirror, const PixelSheet sheets[SheetCount], const Surface& below, int width,
-                         int height);
+                         int height, DisplayRun& run);
 
-// Runs `run` from a clean program state with `sheets` as the sprite sheets;
+// Runs `run` in a fresh display run with `sheets` as the sprite sheets;
 // false with a reason if the scenario cannot be read.
-bool RunDisplay(const DisplayRun& run, const PixelSheet sheets[SheetCount], const RunHooks& hooks,
+bool RunDisplay(const ScriptedRun& run, const PixelSheet sheets[SheetCount], const RunHooks& hooks,
                 std::string* error);
 
 // The surface calls a run's frames make, summed from frame `skipped` on (past
@@ -64,7 +65,7 @@ bool RunDisplay(const DisplayRun& run, const PixelSheet sheets[SheetCount], cons
 struct SurfaceCalls {
   uint64_t fills = 0, copies = 0, pixels = 0, selects = 0, stripes = 0;
 };
-bool CountSurfaceCalls(const DisplayRun& run, const PixelSheet sheets[SheetCount], bool mirrored, long skipped,
+bool CountSurfaceCalls(const ScriptedRun& run, const PixelSheet sheets[SheetCount], bool mirrored, long skipped,
                        SurfaceCalls* total, std::string* error);
 
 // The fixture file: for each run a line "run NAME FRAMES" followed by the

@@ -1,3 +1,0 @@
-#include "app/options.h"
-
-RunOptions Options;

@@ -1,3 +1,0 @@
-#include "gfx/button_sheet.h"
-
-void* ButtonSheetHandle() { return nullptr; }
