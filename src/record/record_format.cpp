@@ -249,8 +249,7 @@ RecordReadResult ReadRecording(const uint8_t* data, size_t size, const RecordVis
     return r;
   }
   r.HeaderOk = true;
-  static WorkSnapshot snap;  // large; the reader is not re-entered
-  std::memset(&snap, 0, sizeof snap);
+  WorkSnapshot snap{};
   std::vector<uint8_t> raw;
   size_t at = RecordHeaderSize;
   for (uint32_t index = 0; at < size; ++index) {
