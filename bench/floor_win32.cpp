@@ -193,7 +193,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (Window == nullptr) return 1;
   ShowWindow(Window, SW_SHOWNOACTIVATE);
   if (replay) {
-    LoadAllImages(&Images, Window, 1);
+    LoadAllImages(&Images, Window, 1, ClassicPalette());
     if (!RecordDemoFrames(highSpeed)) return 1;
   }
 

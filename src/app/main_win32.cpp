@@ -54,7 +54,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   if (!RegisterMainClass(instance)) return ExitNoWindowClass;
   LoadSettings(&options);
   if (options.Zoom > 1) DeclareDpiAware();
-  LoadButtonImage(&shell.Images, options.Zoom);
+  const Palette& colours = ClassicPalette();
+  LoadButtonImage(&shell.Images, options.Zoom, colours);
   PlayerInfo player{};
   if (!QueryVersion(&player)) return BootError(options.TextLanguage, TextPlayerMissing, ExitPlayerMissing);
   if (!QueryWorkLayout(&player)) return BootError(options.TextLanguage, TextPlayerInfo, ExitPlayerInfo);
@@ -65,7 +66,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // ring from the first tick.
   DisplayRun& run = shell.Run;
   StartDisplayRun(&run, DisplayRunStart{options.Units, options.HighSpeed, options.Alternate, options.Zoom,
-                                        options.DelayMs, player, nullptr});
+                                        options.DelayMs, player, &colours});
   RefreshEngine& engine = shell.Engine;
   engine.Run = &run;
   engine.Area = &shell.Area;
@@ -77,7 +78,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
                                 nullptr, instance, &shell);
   if (window == nullptr) return ExitNoWindow;  // nothing to show without the window
   SetWindowLongA(window, GWL_STYLE, GetWindowLongA(window, GWL_STYLE) | WS_SYSMENU);
-  LoadAllImages(&shell.Images, window, run.Zoom);
+  LoadAllImages(&shell.Images, window, run.Zoom, run.Colours);
   // As stored while the strip can still be grabbed; a window that would open
   // out of reach (a position kept from a larger screen) comes the least way back.
   const Point32 origin = ReachableOriginOnMonitors(options.Position, ScaledRect(run.Layout.DragStrip, run.Zoom));

@@ -5,6 +5,7 @@
 
 #include "gfx/decoder.h"
 #include "gfx/dib.h"
+#include "gfx/sheet_palette.h"
 #include "gfx/sheets.h"
 #include "gfx/surface.h"
 #include "gfx/zoom_surface.h"
@@ -109,12 +110,13 @@ HBITMAP BitmapFromDib(HDC dc, const uint8_t* dib, size_t size, const DibInfo& in
 
 // LoadCompressedImage; with `keep`, the same decoded rows also go there as
 // plain pixels (left empty if they cannot be read so).
-int LoadSheetImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength, int zoom,
-                   PixelSheet* keep) {
+int LoadSheetImage(HWND window, BitmapAsset* asset, int sheet, const uint8_t* block, uint32_t blockLength, int zoom,
+                   const Palette& palette, PixelSheet* keep) {
   int error = 0;
   uint32_t size = 0;
   uint8_t* dib = DecodeCompressedImage(block, blockLength, &error, &size);
   if (!dib) return 0;
+  PaintSheetPalette(sheet, dib, size, palette);
   DibInfo info;
   if (!ParsePackedDib(dib, size, &info)) {
     ReleaseDecodedImage(dib);
@@ -139,40 +141,47 @@ int LoadSheetImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32
 
 }  // namespace
 
-int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength, int zoom) {
-  return LoadSheetImage(window, asset, block, blockLength, zoom, nullptr);
+int LoadCompressedImage(HWND window, BitmapAsset* asset, int sheet, const uint8_t* block, uint32_t blockLength,
+                        int zoom, const Palette& palette) {
+  return LoadSheetImage(window, asset, sheet, block, blockLength, zoom, palette, nullptr);
 }
 
-HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module, int zoom) {
+HBITMAP LoadResourceBitmap(HWND window, int sheet, int resourceId, HMODULE module, int zoom, const Palette& palette) {
   HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(resourceId), MAKEINTRESOURCEA(2));  // RT_BITMAP
   if (!found) return nullptr;
   HGLOBAL loaded = LoadResource(module, found);
   if (!loaded) return nullptr;
-  const uint8_t* dib = static_cast<const uint8_t*>(LockResource(loaded));
+  const uint8_t* locked = static_cast<const uint8_t*>(LockResource(loaded));
+  if (!locked) return nullptr;
+  // The resource is read-only: the palette's colours go into a copy.
+  std::vector<uint8_t> dib(locked, locked + SizeofResource(module, found));
   DibInfo info;
-  if (!dib || !ParsePackedDib(dib, SizeofResource(module, found), &info)) return nullptr;
+  if (!ParsePackedDib(dib.data(), dib.size(), &info)) return nullptr;
+  PaintSheetPalette(sheet, dib.data(), dib.size(), palette);
   HDC dc = GetDC(window);
   if (!dc) return nullptr;
-  HBITMAP bitmap = BitmapFromDib(dc, dib, SizeofResource(module, found), info, zoom);
+  HBITMAP bitmap = BitmapFromDib(dc, dib.data(), dib.size(), info, zoom);
   ReleaseDC(window, dc);
   return bitmap;
 }
 
-void LoadButtonImage(SheetImages* images, int zoom) {
-  images->ButtonImage = LoadResourceBitmap(nullptr, ButtonImageResource, GetModuleHandleA(nullptr), zoom);
+void LoadButtonImage(SheetImages* images, int zoom, const Palette& palette) {
+  images->ButtonImage =
+      LoadResourceBitmap(nullptr, SheetButton, ButtonImageResource, GetModuleHandleA(nullptr), zoom, palette);
 }
 
-void LoadAllImages(SheetImages* images, HWND window, int zoom) {
+void LoadAllImages(SheetImages* images, HWND window, int zoom, const Palette& palette) {
   PixelSheet* pixels = images->FramePixels;
   const PixelSheet** table = images->FramePixelTable;
-  auto load = [=](int sheet, BitmapAsset* asset) {
+  auto load = [=, &palette](int sheet, BitmapAsset* asset) {
     uint32_t size = 0;
     const uint8_t* block = CompressedSheetBlock(sheet, &size);
     asset->bitmap = nullptr;
     // The pixels of all five too: the frames copy from three, and the two
     // panels are the background the display's mirror knows the undrawn
     // pixels by.
-    if (block && LoadSheetImage(window, asset, block, size, zoom, &pixels[sheet]) && !pixels[sheet].pixels.empty())
+    if (block && LoadSheetImage(window, asset, sheet, block, size, zoom, palette, &pixels[sheet]) &&
+        !pixels[sheet].pixels.empty())
       table[sheet] = &pixels[sheet];
   };
   load(SheetUnitPanel, &images->UnitPanelImage);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/palette.h"
 #include "gfx/pixel_surface.h"
 
 struct BitmapAsset {
@@ -42,16 +43,19 @@ struct SheetImages {
   SheetPlace AtlasPlaces[SheetCount] = {};
 };
 
-// Decodes `block` and fills `asset`; 1 on success, 0 with `asset` untouched.
-// Every sheet is enlarged `zoom` times (the display's zoom, 1..4).
-int LoadCompressedImage(HWND window, BitmapAsset* asset, const uint8_t* block, uint32_t blockLength, int zoom);
-// A device bitmap from bitmap resource `resourceId` of `module`, or null.
-// With no window the screen's surface decides the format.
-HBITMAP LoadResourceBitmap(HWND window, int resourceId, HMODULE module, int zoom);
+// Every sheet is enlarged `zoom` times (the display's zoom, 1..4) and takes
+// the colours of `palette`.
+// Decodes `block`, sheet `sheet`, and fills `asset`; 1 on success, 0 with
+// `asset` untouched.
+int LoadCompressedImage(HWND window, BitmapAsset* asset, int sheet, const uint8_t* block, uint32_t blockLength,
+                        int zoom, const Palette& palette);
+// A device bitmap of sheet `sheet` from bitmap resource `resourceId` of
+// `module`, or null. With no window the screen's surface decides the format.
+HBITMAP LoadResourceBitmap(HWND window, int sheet, int resourceId, HMODULE module, int zoom, const Palette& palette);
 // The button sheet (resource 106); runs before the main window exists.
-void LoadButtonImage(SheetImages* images, int zoom);
+void LoadButtonImage(SheetImages* images, int zoom, const Palette& palette);
 // The five compressed sheets, in their start-up order.
-void LoadAllImages(SheetImages* images, HWND window, int zoom);
+void LoadAllImages(SheetImages* images, HWND window, int zoom, const Palette& palette);
 // The device bitmap of a sheet (SheetId), or null if it failed to load.
 HBITMAP SheetBitmap(const SheetImages& images, int sheet);
 SheetPlace SheetPlaceOf(const SheetImages& images, int sheet);

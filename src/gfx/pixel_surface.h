@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "base/palette.h"
 #include "gfx/surface.h"
 
 struct PixelSheet {
@@ -25,5 +27,6 @@ Surface PixelSurface(PixelCanvas* canvas);
 // Converts a packed DIB (palette or 24/32-bit, either row order) into a
 // sheet; false if the DIB is malformed.
 bool PixelSheetFromDib(const uint8_t* dib, size_t size, PixelSheet* out);
-// Decodes the five built-in sheets and the button sheet; false if any fails.
-bool LoadPixelSheets(PixelSheet out[SheetCount]);
+// Decodes the five built-in sheets and the button sheet in the colours of
+// `palette`; false if any fails.
+bool LoadPixelSheets(PixelSheet out[SheetCount], const Palette& palette = ClassicPalette());

@@ -45,7 +45,7 @@ void ResetDisplayCaches(DisplayState* d, int32_t units) {
     c.BarTip = 0;
     c.ShownTone = -1;
     c.ShownVolume = -1;
-    c.ShownDetune = 0x100000;
+    c.ShownDetune = 1 << 20;  // beyond any detune a row shows
     c.ShownPanPos = 256;
     c.ShownEffectSummary = -1;
     c.KnobFrame = 0;

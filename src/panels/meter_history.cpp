@@ -23,7 +23,7 @@ void StepPitchHistory(const Surface& s, const RowPass& pass, ChannelRowCache& c,
   if (RecordKeyOnCount(rec) != c.SeenKeyOnCount) c.HistoryMarks[Newest] = 1;
   if (pass.FrameCounter % static_cast<uint32_t>(pass.Timing->HistoryDivider) != 0) return;
   const Palette& p = *pass.Colours;
-  const uint32_t erased = RoleColour(p, RoleHistoryErased), keyOn = RoleColour(p, RoleHistoryKeyOn),
+  const uint32_t erased = RoleColour(p, RoleBackground), keyOn = RoleColour(p, RoleHistoryKeyOn),
                  plain = RoleColour(p, RoleHistoryDot);
 
   // Nothing else of the frames draws on the history's dots.

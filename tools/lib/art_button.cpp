@@ -9,20 +9,20 @@ namespace {
 
 struct SmallFace {
   int x, w;
-  uint32_t bg[3];
+  Ink bg[3];
 };
 
-const uint32_t kGreen[3] = {Rgb(27, 65, 51), Rgb(64, 176, 135), Rgb(44, 116, 90)};
-const uint32_t kBlue[3] = {Rgb(16, 46, 67), Rgb(38, 117, 183), Rgb(29, 79, 120)};
-const uint32_t kRed[3] = {Rgb(74, 11, 5), Rgb(203, 19, 30), Rgb(132, 16, 16)};
-constexpr uint32_t kFaceDark = Grey(18);
+constexpr Ink kGreen[3] = {RoleInk(RoleAboutFace), RoleInk(RoleAboutFaceLit), RoleInk(RoleAboutFacePressed)};
+constexpr Ink kBlue[3] = {RoleInk(RoleWindowFace), RoleInk(RoleWindowFaceLit), RoleInk(RoleWindowFacePressed)};
+constexpr Ink kRed[3] = {RoleInk(RoleCloseFace), RoleInk(RoleCloseFaceLit), RoleInk(RoleCloseFacePressed)};
+constexpr Ink kFaceDark = RoleInk(RoleButtonFace);
 
-uint32_t IconColour(int state) { return state == 0 ? Grey(84) : Grey(229); }
+Ink IconColour(int state) { return RoleInk(state == 0 ? RoleButtonInk : RoleButtonInkLit); }
 
 // Face with a one-pixel bevel: raised when idle or lit, sunk when pressed.
-void BevelFace(Canvas& c, int x, int y, int w, int h, uint32_t bg, bool sunk) {
+void BevelFace(Canvas& c, int x, int y, int w, int h, Ink bg, bool sunk) {
   c.Fill(x, y, w, h, bg);
-  uint32_t light = Mix(bg, Grey(255), 1, 4), dark = Mix(bg, kBlack, 2, 5);
+  Ink light = Mix(bg, RoleInk(RoleHighlight), 1, 4), dark = Mix(bg, kBlack, 2, 5);
   if (sunk) std::swap(light, dark);
   c.Fill(x, y, w, 1, light);
   c.Fill(x, y, 1, h, light);
@@ -34,7 +34,7 @@ void BevelFace(Canvas& c, int x, int y, int w, int h, uint32_t bg, bool sunk) {
 
 // Anti-aliased icon from a coverage function, in quarter steps.
 template <typename Cover>
-void PaintIcon(Canvas& c, int x, int y, int w, int h, uint32_t colour, Cover cover) {
+void PaintIcon(Canvas& c, int x, int y, int w, int h, Ink colour, Cover cover) {
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i) {
       int cov = (cover(i, j) + 2) / 4 * 4;
@@ -42,7 +42,7 @@ void PaintIcon(Canvas& c, int x, int y, int w, int h, uint32_t colour, Cover cov
     }
 }
 
-void Wrench(Canvas& c, int x, int y, uint32_t colour) {
+void Wrench(Canvas& c, int x, int y, Ink colour) {
   PaintIcon(c, x, y, 12, 12, colour, [](int i, int j) {
     int n = 0;
     for (int b = 0; b < 4; ++b)
@@ -71,7 +71,7 @@ void PaintSmallFaces(Canvas& c, int s) {
                               {52, 40, {kRed[0], kRed[1], kRed[2]}},
                               {92, 26, {kBlue[0], kBlue[1], kBlue[2]}},
                               {118, 26, {kBlue[0], kBlue[1], kBlue[2]}}};
-  const uint32_t ink = IconColour(s);
+  const Ink ink = IconColour(s);
   const int push = s == 2 ? 1 : 0;  // a pressed face shows its icon sunk
   for (int f = 0; f < 5; ++f) BevelFace(c, faces[f].x, y, faces[f].w, 12, faces[f].bg[s], s == 2);
   Wrench(c, 7 + push, y + push, ink);
@@ -84,7 +84,7 @@ void PaintSmallFaces(Canvas& c, int s) {
   const GlyphRows right = {"#...", "##..", "###.", "####", "###.", "##..", "#..."};
   DrawGlyph(c, left, 92 + 11 + push, y + 2 + push, ink, ink);
   DrawGlyph(c, right, 118 + 11 + push, y + 2 + push, ink, ink);
-  c.Fill(0, y + 12, 144, 4, Rgb(216, 0, 50));
+  c.Fill(0, y + 12, 144, 4, RoleInk(RoleButtonStrip));
 }
 
 struct TextFace {
@@ -101,7 +101,8 @@ void PaintTextFaces(Canvas& c, int s) {
       {244, 54, "PAUSE", {"##..##", "##..##", "##..##", "##..##", "##..##", "##..##", "##..##"}},
       {299, 53, "FADE", {"##......", "##......", "##.##...", "##.##...", "##.##.##", "##.##.##", "##.##.##"}},
   };
-  const uint32_t ink = IconColour(s);
+  const Ink ink = IconColour(s);
+  const Ink letters = RoleInk(RoleText), corners = CaptionCorner(letters);
   for (const TextFace& f : faces) {
     BevelFace(c, f.x, y, f.w, 16, kFaceDark, s == 2);
     int iconW = int(f.icon[0].size()), wordW = CaptionWidth(f.word);
@@ -109,9 +110,9 @@ void PaintTextFaces(Canvas& c, int s) {
     int top = y + (s == 2 ? 1 : 0);
     // Letters and icon on a mask first, so the pressed state can glow.
     Canvas layer(c.width, c.height, kBlack);
-    const uint32_t iconMark = Rgb(1, 0, 0);
+    const Ink iconMark = ink;
     DrawGlyph(layer, f.icon, x0, top + 4, iconMark, iconMark);
-    DrawCaption(layer, f.word, x0 + iconW + 4, top + 5, kCaption);  // corners come out kCorner
+    DrawCaption(layer, f.word, x0 + iconW + 4, top + 5, letters);
     if (s == 2) {
       for (int j = y; j < y + 16; ++j)
         for (int i = f.x + 1; i < f.x + f.w - 1; ++i) {
@@ -119,23 +120,23 @@ void PaintTextFaces(Canvas& c, int s) {
           for (int dj = -2; dj <= 2; ++dj)
             for (int di = -2; di <= 2; ++di) {
               int d = std::abs(di) + std::abs(dj);
-              uint32_t m = d && d <= 2 ? layer.Get(i + di, j + dj) : kBlack;
-              if (m == kCaption || m == iconMark) weight += d == 1 ? 3 : 1;
+              const Ink m = d && d <= 2 ? layer.Get(i + di, j + dj) : kBlack;
+              if (m == letters || m == iconMark) weight += d == 1 ? 3 : 1;
             }
-          if (weight) c.Blend(i, j, Rgb(170, 170, 178), std::min(weight, 14), 36);
+          if (weight) c.Blend(i, j, RoleInk(RoleButtonGlow), std::min(weight, 14), 36);
         }
     }
     for (int j = y; j < y + 16; ++j)
       for (int i = f.x; i < f.x + f.w; ++i) {
-        uint32_t m = layer.At(i, j);
+        const Ink m = layer.At(i, j);
         if (m == iconMark) c.Set(i, j, ink);
-        if (m == kCaption || m == kCorner) {
-          uint32_t letter = s == 0 ? Grey(123 - (j - top - 5) * 65 / 4) : Grey(228);
-          c.Set(i, j, m == kCaption ? letter : Mix(c.At(i, j), letter, 1, 2));
+        if (m == letters || m == corners) {
+          const Ink letter = s == 0 ? Shade(RoleButtonText, Grey(123 - (j - top - 5) * 65 / 4)) : RoleInk(RoleButtonTextLit);
+          c.Set(i, j, m == letters ? letter : Mix(c.At(i, j), letter, 1, 2));
         }
       }
   }
-  for (int x : {197, 243, 298}) c.Fill(x, y, 1, 16, Rgb(208, 0, 59));
+  for (int x : {197, 243, 298}) c.Fill(x, y, 1, 16, RoleInk(RoleButtonDivider));
 }
 
 }  // namespace

@@ -4,13 +4,86 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 uint32_t Mix(uint32_t a, uint32_t b, int num, int den) {
   auto ch = [&](int x, int y) { return x + ((y - x) * 2 * num + (y >= x ? den : -den)) / (2 * den); };
   return Rgb(ch(Red(a), Red(b)), ch(Green(a), Green(b)), ch(Blue(a), Blue(b)));
 }
 
-void Canvas::Fill(int x, int y, int w, int h, uint32_t c) {
+namespace {
+
+// Weights are kept to 1/4096, so that the same mix made twice is one recipe.
+constexpr double WeightStep = 4096.0;
+
+struct RecipeTable {
+  std::vector<Recipe> recipes;
+  std::map<std::vector<std::pair<int, long>>, uint32_t> index;
+  RecipeTable() {
+    for (int r = 0; r < ColourRoleCount; ++r) Intern({RecipeTerm{uint8_t(r), 1.0}});
+  }
+  uint32_t Intern(const Recipe& terms) {
+    std::map<int, double> sum;
+    for (const RecipeTerm& t : terms) sum[t.role] += t.weight;
+    std::vector<std::pair<int, long>> key;
+    Recipe kept;
+    for (const auto& t : sum) {
+      const long q = std::lround(t.second * WeightStep);
+      if (q == 0) continue;
+      key.emplace_back(t.first, q);
+      kept.push_back(RecipeTerm{uint8_t(t.first), double(q) / WeightStep});
+    }
+    auto it = index.find(key);
+    if (it != index.end()) return it->second;
+    const uint32_t id = uint32_t(recipes.size());
+    recipes.push_back(kept);
+    index[key] = id;
+    return id;
+  }
+};
+
+RecipeTable& Recipes() {
+  static RecipeTable table;
+  return table;
+}
+
+int Brightness(uint32_t c) { return Red(c) + Green(c) + Blue(c); }
+
+Recipe Scaled(const Recipe& r, double f) {
+  Recipe out = r;
+  for (RecipeTerm& t : out) t.weight *= f;
+  return out;
+}
+
+uint32_t Lerp(const Recipe& a, const Recipe& b, double t) {
+  Recipe both = Scaled(a, 1.0 - t);
+  for (const RecipeTerm& term : Scaled(b, t)) both.push_back(term);
+  return Recipes().Intern(both);
+}
+
+}  // namespace
+
+const Recipe& RecipeOf(uint32_t recipe) { return Recipes().recipes.at(recipe); }
+
+Ink Shade(ColourRole role, uint32_t rgb) {
+  const int full = Brightness(ClassicRoleColour(role));
+  const double f = full > 0 ? double(Brightness(rgb)) / full : 0.0;
+  return Ink{rgb, Recipes().Intern({RecipeTerm{uint8_t(role), f}})};
+}
+
+Ink Between(Ink from, Ink to, uint32_t rgb) {
+  const int a = Brightness(from.rgb), b = Brightness(to.rgb);
+  const double t = b != a ? double(Brightness(rgb) - a) / (b - a) : 1.0;
+  return Ink{rgb, Lerp(RecipeOf(from.recipe), RecipeOf(to.recipe), t)};
+}
+
+Ink Mix(Ink a, Ink b, int num, int den) {
+  if (num <= 0) return a;
+  if (num >= den) return b;
+  return Ink{Mix(a.rgb, b.rgb, num, den), Lerp(RecipeOf(a.recipe), RecipeOf(b.recipe), double(num) / den)};
+}
+
+void Canvas::Fill(int x, int y, int w, int h, Ink c) {
   for (int j = y; j < y + h; ++j)
     for (int i = x; i < x + w; ++i) Set(i, j, c);
 }
@@ -20,12 +93,12 @@ void Canvas::Blit(const Canvas& src, int sx, int sy, int w, int h, int x, int y)
     for (int i = 0; i < w; ++i) Set(x + i, y + j, src.At(sx + i, sy + j));
 }
 
-void Canvas::Blend(int x, int y, uint32_t c, int num, int den) {
+void Canvas::Blend(int x, int y, Ink c, int num, int den) {
   if (x < 0 || y < 0 || x >= width || y >= height || num <= 0) return;
   Set(x, y, num >= den ? c : Mix(At(x, y), c, num, den));
 }
 
-void DrawGlyph(Canvas& c, const GlyphRows& g, int x, int y, uint32_t colour, uint32_t corner) {
+void DrawGlyph(Canvas& c, const GlyphRows& g, int x, int y, Ink colour, Ink corner) {
   for (size_t j = 0; j < g.size(); ++j)
     for (size_t i = 0; i < g[j].size(); ++i) {
       if (g[j][i] == '#') c.Set(x + int(i), y + int(j), colour);
@@ -81,7 +154,7 @@ void DrawFrame(Canvas& c, int x, int y, int w, int h, const FrameStyle& s) {
       int fromBottom = h - 1 - j, fromRight = w - 1 - i;
       bool band = j < e || fromBottom < e || i < e || fromRight < e;
       if (!band) continue;
-      uint32_t col;
+      Ink col;
       if (j < e) {
         col = Mix(s.top, s.topInner, j, e - 1);
       } else if (fromBottom < e) {
@@ -121,33 +194,37 @@ void DrawFrame(Canvas& c, int x, int y, int w, int h, const FrameStyle& s) {
 }
 
 void DrawHatch(Canvas& c, int x0, int x1, int y) {
+  const Ink dim = Shade(RoleHatch, Grey(51)), mid = Shade(RoleHatch, Grey(114)), light = RoleInk(RoleHatch);
   for (int x = x0; x <= x1; ++x) {
     bool odd = x & 1;
     if (odd) {
-      c.Set(x, y, kDim);
-      c.Set(x, y + 2, Grey(153));
-      c.Set(x, y + 4, kDim);
+      c.Set(x, y, dim);
+      c.Set(x, y + 2, light);
+      c.Set(x, y + 4, dim);
     } else {
-      c.Set(x, y + 1, Grey(114));
-      c.Set(x, y + 3, Grey(114));
+      c.Set(x, y + 1, mid);
+      c.Set(x, y + 3, mid);
     }
   }
 }
 
-std::vector<uint8_t> PackDib(const Canvas& c, int bits, int paletteSize) {
-  std::map<uint32_t, int> index;
-  std::vector<uint32_t> palette;
-  auto slot = [&](uint32_t col) {
-    auto it = index.find(col);
+SheetDib PackDib(const Canvas& c, int bits, int paletteSize) {
+  // One entry per colour and set of roles: inks that differ only in how the
+  // mixes on their way rounded share the first one's recipe.
+  std::map<std::pair<uint32_t, std::vector<uint8_t>>, int> index;
+  std::vector<Ink> palette;
+  auto slot = [&](Ink ink) {
+    std::vector<uint8_t> roles;
+    for (const RecipeTerm& t : RecipeOf(ink.recipe)) roles.push_back(t.role);
+    auto it = index.find({ink.rgb, roles});
     if (it != index.end()) return it->second;
     int n = int(palette.size());
     if (n >= paletteSize) {
-      std::fprintf(stderr, "sheet art: more than %d colours in a %dx%d sheet\n", paletteSize, c.width,
-                   c.height);
+      std::fprintf(stderr, "sheet art: more than %d inks in a %dx%d sheet\n", paletteSize, c.width, c.height);
       std::abort();
     }
-    index[col] = n;
-    palette.push_back(col);
+    index[{ink.rgb, roles}] = n;
+    palette.push_back(ink);
     return n;
   };
   slot(kBlack);
@@ -161,6 +238,8 @@ std::vector<uint8_t> PackDib(const Canvas& c, int bits, int paletteSize) {
       else if (bits == 4) row[x / 2] |= uint8_t(x & 1 ? v : v << 4);
     }
   }
+  SheetDib out;
+  for (const Ink& ink : palette) out.recipes.push_back(RecipeOf(ink.recipe));
   palette.resize(size_t(paletteSize), kBlack);
   std::vector<uint8_t> dib(40 + 4 * size_t(paletteSize));
   auto put32 = [&](size_t at, uint32_t v) {
@@ -174,10 +253,11 @@ std::vector<uint8_t> PackDib(const Canvas& c, int bits, int paletteSize) {
   put32(20, uint32_t(rows.size()));
   put32(32, paletteSize < (1 << bits) ? uint32_t(paletteSize) : 0);
   for (int i = 0; i < paletteSize; ++i) {
-    dib[40 + 4 * i] = uint8_t(Blue(palette[i]));
-    dib[41 + 4 * i] = uint8_t(Green(palette[i]));
-    dib[42 + 4 * i] = uint8_t(Red(palette[i]));
+    dib[40 + 4 * i] = uint8_t(Blue(palette[i].rgb));
+    dib[41 + 4 * i] = uint8_t(Green(palette[i].rgb));
+    dib[42 + 4 * i] = uint8_t(Red(palette[i].rgb));
   }
   dib.insert(dib.end(), rows.begin(), rows.end());
-  return dib;
+  out.dib = std::move(dib);
+  return out;
 }

@@ -119,9 +119,13 @@ const GlyphRows& TinyGlyph(int code) { return kTiny[code]; }
 
 int CaptionWidth(const std::string& text) { return text.empty() ? 0 : int(text.size()) * 7 - 1; }
 
-int DrawCaption(Canvas& c, const std::string& text, int x, int y, uint32_t colour) {
+Ink CaptionCorner(Ink colour) {
   // Corner pixels keep the strip's ratio of corner to letter brightness.
-  uint32_t corner = Mix(kBlack, colour, 128, 229);
+  return colour == RoleInk(RoleText) ? RoleInk(RoleTextEdge) : Mix(kBlack, colour, 128, 229);
+}
+
+int DrawCaption(Canvas& c, const std::string& text, int x, int y, Ink colour) {
+  const Ink corner = CaptionCorner(colour);
   for (char ch : text) {
     DrawGlyph(c, *CaptionShape(ch), x, y, colour, corner);
     x += 7;
@@ -129,7 +133,7 @@ int DrawCaption(Canvas& c, const std::string& text, int x, int y, uint32_t colou
   return x;
 }
 
-void DrawSubtitle(Canvas& c, const std::string& text, int x, int y, uint32_t colour) {
+void DrawSubtitle(Canvas& c, const std::string& text, int x, int y, Ink colour) {
   for (char ch : text) {
     bool found = ch == ' ';
     for (const SubGlyph& g : kSub)

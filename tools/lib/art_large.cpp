@@ -86,7 +86,8 @@ void PaintShape(Canvas& c, const Shape& s, int x0, int w, double hw) {
         if (v > cov) cov = v;
       }
       int level = (cov * 6 + 8) / 16;
-      if (level) c.Set(x0 + x, y, Grey(level == 6 ? 255 : 40 * level));
+      const Ink digit = RoleInk(RoleDigits);
+      if (level) c.Set(x0 + x, y, level == 6 ? digit : Between(kBlack, digit, Grey(40 * level)));
     }
 }
 
@@ -94,7 +95,7 @@ void PaintShape(Canvas& c, const Shape& s, int x0, int w, double hw) {
 
 Canvas PaintLargeDigits() {
   Canvas c(192, 17);
-  const uint32_t guide = Rgb(222, 0, 36);
+  const Ink guide = Shade(RoleGuide, Rgb(222, 0, 36));
   for (int d = 0; d < 10; ++d) {
     PaintShape(c, Digit(d), 14 * d, 13, 1.3);
     c.Fill(14 * d + 13, 0, 1, 17, guide);
@@ -104,9 +105,9 @@ Canvas PaintLargeDigits() {
   PaintShape(c, colon, 140, 8, 1.6);
   c.Fill(148, 0, 1, 17, guide);
   // Decimal point: a short bar on rows 13 to 15.
-  c.Fill(152, 13, 5, 3, Grey(255));
-  c.Fill(151, 13, 1, 3, Grey(160));
-  c.Fill(157, 13, 1, 3, Grey(160));
+  c.Fill(152, 13, 5, 3, RoleInk(RoleDigits));
+  c.Fill(151, 13, 1, 3, RoleInk(RoleDigitsEdge));
+  c.Fill(157, 13, 1, 3, RoleInk(RoleDigitsEdge));
   c.Fill(159, 0, 1, 17, guide);
   Shape slash = {{6.9, T, 2.1, B}};
   PaintShape(c, slash, 160, 9, 1.2);

@@ -9,28 +9,31 @@ namespace {
 constexpr int kWidth = 320, kHeight = 94;
 
 void GuideDashes(Canvas& c, int y, int count, int pitch, int width) {
-  for (int k = 0; k < count; ++k) c.Fill(pitch * k + 1, y, width, 1, k & 1 ? kMarkBlue : kMarkRed);
+  for (int k = 0; k < count; ++k) c.Fill(pitch * k + 1, y, width, 1, RoleInk(k & 1 ? RoleGuideAlt : RoleGuide));
 }
 
 void FontStrip(Canvas& c, int y, bool copy) {
   for (int code = 0; code < 42; ++code) {
     int shape = copy && code == 40 ? 41 : code;
-    bool dim = code >= 40;
-    DrawGlyph(c, SmallGlyph(shape), 7 * code + 1, y, dim ? kDim : kCaption, dim ? kDim : kCorner);
+    const bool dim = code >= 40;
+    const Ink idle = RoleInk(RoleIdleGlyph);
+    DrawGlyph(c, SmallGlyph(shape), 7 * code + 1, y, dim ? idle : RoleInk(RoleText), dim ? idle : RoleInk(RoleTextEdge));
   }
   GuideDashes(c, y + 6, 42, 7, 6);
 }
 
 void TinyStrip(Canvas& c) {
   const int y = 33;
+  const Ink text = RoleInk(RoleText), edge = RoleInk(RoleTextEdge);
   for (int k = 0; k < 20; ++k) {
     int x = 7 * k + 1;
-    if (k <= 10) DrawGlyph(c, TinyGlyph(k), x, y, kCaption, kCorner);
-    else if (k == 11) DrawGlyph(c, TinyGlyph(11), x, y, kCorner, kCorner);
-    else if (k == 12) c.Fill(x, y, 5, 5, kMarkBlue);
-    else if (k == 13) c.Fill(x, y, 5, 5, kMarkRed);
-    else if (k == 14) c.Fill(x, y, 5, 5, kMarkOrange);
-    else DrawGlyph(c, TinyGlyph(9), x, y, kCaption, kCorner);
+    if (k <= 10) DrawGlyph(c, TinyGlyph(k), x, y, text, edge);
+    else if (k == 11) DrawGlyph(c, TinyGlyph(11), x, y, edge, edge);
+    // The kind marks under the meters: SSG, FM, PCM.
+    else if (k == 12) c.Fill(x, y, 5, 5, RoleInk(RoleTagSsg));
+    else if (k == 13) c.Fill(x, y, 5, 5, RoleInk(RoleTagFm));
+    else if (k == 14) c.Fill(x, y, 5, 5, RoleInk(RoleTagPcm));
+    else DrawGlyph(c, TinyGlyph(9), x, y, text, edge);
   }
   GuideDashes(c, 39, 20, 7, 5);
 }
@@ -52,7 +55,7 @@ void SegmentStrip(Canvas& c) {
         char seg = kSegmentTemplate[j][i];
         if (seg == '.') continue;
         bool on = lit.find(seg) != std::string::npos;
-        c.Set(8 * k + 1 + i, 41 + j, on ? Grey(217) : kDim);
+        c.Set(8 * k + 1 + i, 41 + j, RoleInk(on ? RoleSegmentLit : RoleSegmentDim));
       }
   }
   GuideDashes(c, 53, 12, 8, 6);
@@ -71,7 +74,7 @@ void PaintKnob(Canvas& c, int k, int x, int y) {
       double dx = i + 0.5 - cx, dy = j + 0.5 - cy, d = std::sqrt(dx * dx + dy * dy);
       double light = d > 0 ? (-0.6 * dx - 0.8 * dy) / d : 0;  // -1..1
       int step = int(std::floor(light * 3 + 3.5));             // 0..6
-      uint32_t shade = k == 0 ? Grey(43 + 3 * step) : Grey(120 + 14 * step);
+      const Ink shade = k == 0 ? Shade(RoleKnobIdle, Grey(43 + 3 * step)) : Shade(RoleKnob, Grey(120 + 14 * step));
       c.Set(x + i, y + j, Mix(kBlack, shade, cov, kSamples));
     }
   if (k >= 1 && k <= 8) {
@@ -81,7 +84,7 @@ void PaintKnob(Canvas& c, int k, int x, int y) {
       for (int i = 0; i < 19; ++i) {
         int cov = RingCoverage(i, j, dx, dy, 0, 1.4);
         cov = (cov + 2) / 4 * 4;
-        if (cov) c.Set(x + i, y + j, Mix(c.At(x + i, y + j), Grey(235), cov, kSamples));
+        if (cov) c.Set(x + i, y + j, Mix(c.At(x + i, y + j), RoleInk(RoleKnobDot), cov, kSamples));
       }
   }
 }
@@ -104,12 +107,13 @@ bool BlackKeyColumn(int x) {
   return false;
 }
 
-void PaintOctave(Canvas& c, int ox, int oy, uint32_t key, uint32_t lit) {
-  const uint32_t shine1 = Rgb(89, 90, 77), shine2 = Rgb(106, 106, 91);
+void PaintOctave(Canvas& c, int ox, int oy, Ink key, Ink lit) {
+  const Ink black = RoleInk(RoleBlackKey), white = RoleInk(RoleHighlight);
+  const Ink shine1 = Shade(RoleBlackKeyShine, Rgb(89, 90, 77)), shine2 = RoleInk(RoleBlackKeyShine);
   const bool hasLit = lit != key;
   for (int y = 0; y < 17; ++y)
     for (int x = 0; x < 34; ++x) {
-      uint32_t col = kBlack;
+      Ink col = black;
       if (y <= 9) {
         int w = UpperWhiteKey(x);
         if (w >= 0) {
@@ -117,9 +121,9 @@ void PaintOctave(Canvas& c, int ox, int oy, uint32_t key, uint32_t lit) {
         } else if (BlackKeyColumn(x)) {
           int left = x - (x >= 28 ? 28 : x >= 23 ? 23 : x >= 18 ? 18 : x >= 8 ? 8 : 3);
           bool litKey = hasLit && x >= 18 && x <= 20;
-          uint32_t body = litKey ? lit : kBlack;
-          uint32_t s1 = litKey ? Mix(lit, Grey(255), 2, 5) : shine1;
-          uint32_t s2 = litKey ? Mix(lit, Grey(255), 3, 5) : shine2;
+          const Ink body = litKey ? lit : black;
+          const Ink s1 = litKey ? Mix(lit, white, 2, 5) : shine1;
+          const Ink s2 = litKey ? Mix(lit, white, 3, 5) : shine2;
           col = body;
           if (left == 0 && y == 7) col = s1;
           if (left == 0 && y == 8) col = s2;
@@ -128,7 +132,7 @@ void PaintOctave(Canvas& c, int ox, int oy, uint32_t key, uint32_t lit) {
       } else if (x % 5 != 4) {
         int j = x / 5;
         col = hasLit && j <= 2 ? lit : key;
-        if (y == 16 && (x % 5 == 0 || x % 5 == 3)) col = Mix(col, kBlack, 2, 5);
+        if (y == 16 && (x % 5 == 0 || x % 5 == 3)) col = Mix(col, black, 2, 5);
       }
       c.Set(ox + x, oy + y, col);
     }
@@ -145,11 +149,11 @@ Canvas PaintSmallGlyphs() {
   TinyStrip(c);
   SegmentStrip(c);
   PaintKnobs(c);
-  const uint32_t white = Grey(198), beige = Rgb(171, 171, 155);
-  PaintOctave(c, 1, 76, white, white);
-  PaintOctave(c, 36, 76, white, Rgb(229, 79, 147));
-  PaintOctave(c, 71, 76, beige, beige);
-  PaintOctave(c, 106, 76, beige, Rgb(128, 255, 95));
-  PaintOctave(c, 141, 76, Grey(114), Grey(114));
+  const Ink key = RoleInk(RoleKey), alt = RoleInk(RoleKeyAlt), unused = RoleInk(RoleKeyUnused);
+  PaintOctave(c, 1, 76, key, key);
+  PaintOctave(c, 36, 76, key, RoleInk(RoleLitKey));
+  PaintOctave(c, 71, 76, alt, alt);
+  PaintOctave(c, 106, 76, alt, RoleInk(RoleLitKeyAlt));
+  PaintOctave(c, 141, 76, unused, unused);
   return c;
 }

@@ -1,8 +1,6 @@
 #include "sheet_art.h"
 
-#include "art_canvas.h"
-
-std::vector<uint8_t> DrawSheetDib(int sheet) {
+SheetDib DrawSheet(int sheet) {
   switch (sheet) {
     case SheetUnitPanel: return PackDib(PaintUnitPanel(), 8, 136);
     case SheetStatusPanel: return PackDib(PaintStatusPanel(), 8, 256);
@@ -13,3 +11,5 @@ std::vector<uint8_t> DrawSheetDib(int sheet) {
   }
   return {};
 }
+
+std::vector<uint8_t> DrawSheetDib(int sheet) { return DrawSheet(sheet).dib; }

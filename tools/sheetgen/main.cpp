@@ -1,15 +1,19 @@
 // Draws the six sprite sheets and the icon and writes the program's built-in
 // copies of them: the compressed blocks as C++ data, the button sheet as a
-// bitmap for the resource script and as C++ data for the host build, and the
-// icon file. With --png DIR it also writes every sheet as a PNG picture.
+// bitmap for the resource script and as C++ data for the host build, the
+// recipes of every sheet's palette entries, and the icon file. With --png DIR
+// it also writes every sheet as a PNG picture.
 //
 //   sheetgen OUTDIR [--png DIR]
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bz3_encoder.h"
 #include "gfx/pixel_surface.h"
+#include "gfx/sheet_recipes.h"
 #include "png_writer.h"
 #include "sheet_art.h"
 
@@ -88,6 +92,52 @@ std::string ButtonSource(const std::vector<uint8_t>& dib) {
   return src;
 }
 
+std::string RecipesSource(const std::vector<SheetDib>& sheets) {
+  std::string src = kHeader;
+  src += "#include \"gfx/sheet_recipes.h\"\n#include \"gfx/surface.h\"\n\nnamespace {\n\n";
+  std::string terms = "const SheetRecipeTerm kTerms[] = {\n", tables, lookup;
+  size_t first = 0;
+  char buf[64];
+  for (int s = 0; s < SheetCount; ++s) {
+    tables += std::string("const SheetRecipe kSheet") + std::to_string(s) + "[] = {\n";
+    for (const Recipe& r : sheets[s].recipes) {
+      if (r.size() > 255 || first + r.size() > 65535) {
+        std::fprintf(stderr, "sheetgen: too many recipe terms\n");
+        std::exit(1);
+      }
+      std::snprintf(buf, sizeof buf, "    {%zu, %zu},\n", first, r.size());
+      tables += buf;
+      for (const RecipeTerm& t : r) {
+        const long w = std::lround(t.weight * RecipeWeightOne);
+        if (w < 0 || w > 65535) {
+          std::fprintf(stderr, "sheetgen: a recipe weight out of range\n");
+          std::exit(1);
+        }
+        std::snprintf(buf, sizeof buf, "    {%d, %ld},\n", int(t.role), w);
+        terms += buf;
+      }
+      first += r.size();
+    }
+    tables += "};\n";
+    lookup += "    {kSheet" + std::to_string(s) + ", " + std::to_string(sheets[s].recipes.size()) + "},\n";
+  }
+  terms += "};\n";
+  src += terms + tables;
+  src += "struct Table {\n  const SheetRecipe* recipes;\n  int count;\n};\nconst Table kTables[SheetCount] = {\n" + lookup +
+         "};\n\n}  // namespace\n\n";
+  src +=
+      "const SheetRecipe* SheetPaletteRecipes(int sheet, int* count) {\n"
+      "  if (sheet < 0 || sheet >= SheetCount) {\n"
+      "    if (count) *count = 0;\n"
+      "    return nullptr;\n"
+      "  }\n"
+      "  if (count) *count = kTables[sheet].count;\n"
+      "  return kTables[sheet].recipes;\n"
+      "}\n\n"
+      "const SheetRecipeTerm* SheetRecipeTerms() { return kTerms; }\n";
+  return src;
+}
+
 std::vector<uint8_t> BitmapFile(const std::vector<uint8_t>& dib) {
   uint32_t colours = dib[32] | dib[33] << 8;
   if (colours == 0) colours = 1u << dib[14];
@@ -140,12 +190,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: sheetgen OUTDIR [--png DIR]\n");
     return 2;
   }
+  std::vector<SheetDib> sheets(SheetCount);
   std::vector<std::vector<uint8_t>> dibs(SheetCount), blocks;
-  for (int s = 0; s < SheetCount; ++s) dibs[s] = DrawSheetDib(s);
+  for (int s = 0; s < SheetCount; ++s) sheets[s] = DrawSheet(s), dibs[s] = sheets[s].dib;
   for (int s = SheetUnitPanel; s <= SheetSmallGlyphs; ++s) blocks.push_back(EncodeCompressedImage(dibs[s]));
   std::vector<uint8_t> ico = DrawIconFile();
   bool ok = WriteText(out + "/sheet_blocks.cpp", BlocksSource(blocks)) &&
             WriteText(out + "/button_image_host.cpp", ButtonSource(dibs[SheetButton])) &&
+            WriteText(out + "/sheet_recipes.cpp", RecipesSource(sheets)) &&
             WriteFile(out + "/button_image.bmp", BitmapFile(dibs[SheetButton])) &&
             WriteFile(out + "/zorvane.ico", ico);
   if (ok && !png.empty()) {
