@@ -24,7 +24,7 @@ void NullCopy(void*, int, int, int, int, int, int) {}
 void NullFill(void*, int, int, int, int, uint32_t) {}
 void NullPixel(void*, int, int, uint32_t) {}
 void NullStripes(void*, int, int, int, int, uint32_t, uint32_t, int, int) {}
-const SurfaceOps NullOps = {NullSelect, NullCopy, NullFill, NullPixel, NullStripes};
+const SurfaceOps NullOps = {NullSelect, NullCopy, NullFill, NullPixel, NullStripes, nullptr, nullptr};
 
 // Passes every call on, and starts the frame's clock at its first call.
 struct FrameClock {

@@ -20,25 +20,35 @@ add_library(keltra_sim_core STATIC ${SIM_NEUTRAL} ${CMAKE_SOURCE_DIR}/cmake/empt
 target_include_directories(keltra_sim_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 target_link_libraries(keltra_sim_core PUBLIC zorvane_core)
 
-# Host-only code shared by the tools and the unit tests (encoder, artwork,
-# image writers).
-file(GLOB_RECURSE tools_lib_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/lib/*.cpp")
-add_library(zorvane_tools STATIC ${tools_lib_srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-target_include_directories(zorvane_tools PUBLIC ${CMAKE_SOURCE_DIR}/tools/lib ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+# Host-only code of the tools, one library per folder: tools/lib what the
+# tools share (the image encoder, the PNG writer), tools/art the sprite
+# sheets' artwork, tools/harness the scripted display runs of the picture
+# fixture, the unit tests and the benchmarks.
+set(ZORVANE_TOOL_LIBRARIES lib art harness)
+function(zorvane_tool_library target dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/${dir}/*.cpp")
+  add_library(${target} STATIC ${srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/tools/${dir} ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+endfunction()
+zorvane_tool_library(zorvane_tools lib)
 target_link_libraries(zorvane_tools PUBLIC keltra_sim_core zorvane_core)
 find_package(PNG REQUIRED)
 target_link_libraries(zorvane_tools PUBLIC PNG::PNG)
 target_compile_definitions(zorvane_tools PRIVATE ZORVANE_HAVE_LIBPNG)
+zorvane_tool_library(zorvane_art art)
+target_link_libraries(zorvane_art PUBLIC zorvane_core)
+zorvane_tool_library(zorvane_harness harness)
+target_link_libraries(zorvane_harness PUBLIC keltra_sim_core zorvane_core)
 
-# Tools: one executable per folder under tools/ (tools/lib is the library).
+# Tools: one executable per other folder under tools/.
 file(GLOB tool_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/tools/*")
 foreach(d IN LISTS tool_dirs)
   get_filename_component(name "${d}" NAME)
-  if(IS_DIRECTORY "${d}" AND NOT name STREQUAL "lib")
+  if(IS_DIRECTORY "${d}" AND NOT name IN_LIST ZORVANE_TOOL_LIBRARIES)
     file(GLOB srcs CONFIGURE_DEPENDS "${d}/*.cpp")
     if(srcs)
       add_executable(${name} ${srcs})
-      target_link_libraries(${name} PRIVATE zorvane_tools)
+      target_link_libraries(${name} PRIVATE zorvane_tools zorvane_art zorvane_harness)
     endif()
   endif()
 endforeach()
@@ -48,7 +58,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 file(GLOB unit_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
 add_executable(unit_tests ${unit_srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-target_link_libraries(unit_tests PRIVATE zorvane_tools GTest::gtest GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE zorvane_tools zorvane_art zorvane_harness GTest::gtest GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE ZORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
@@ -80,7 +90,8 @@ if(ZORVANE_BENCH)
   list(FILTER bench_srcs EXCLUDE REGEX "_win32\\.cpp$")  # Wine-side programs, built by the Win32 build
   if(bench_srcs)
     add_executable(benchmarks ${bench_srcs})
-    target_link_libraries(benchmarks PRIVATE zorvane_tools benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(benchmarks PRIVATE zorvane_tools zorvane_art zorvane_harness benchmark::benchmark
+                                             benchmark::benchmark_main)
   endif()
 endif()
 

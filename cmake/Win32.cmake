@@ -88,11 +88,11 @@ endforeach()
 # The floor's /replay draws the demo song's window calls: it runs the frames
 # on the pixel surface as the reference renderer does, and draws with the
 # display's own GDI surface.
-target_sources(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib/scripted_run.cpp ${SIM_NEUTRAL}
+target_sources(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/harness/scripted_run.cpp ${SIM_NEUTRAL}
   ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp
   ${CMAKE_SOURCE_DIR}/assets/generated/button_image_host.cpp
   ${CMAKE_SOURCE_DIR}/src/gfx/gdi_surface_win32.cpp ${CMAKE_SOURCE_DIR}/src/gfx/images_win32.cpp)
-target_include_directories(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)
+target_include_directories(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/harness)
 
 # The reference renderer as a Windows console program, so recordings can be
 # rendered without Linux. It draws on the pixel surface, so it takes the
