@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // The roles: the enum's name, the role's name in theme files, its classic
-// colour as (red, green, blue).
+// colour as (red, green, blue). Recordings keep colours in this order: new
+// roles go at the end.
 #define ZORVANE_COLOUR_ROLES(X)                                   \
   X(Background, "background", 0, 0, 0)                            \
   X(Idle, "idle", 48, 48, 48)                                     \
@@ -21,7 +22,9 @@
   X(TagPcm, "pcm_tag", 235, 154, 40)                              \
   X(KeyBoxInUse, "key_box", 90, 90, 90)                           \
   X(KeyBoxSounding, "key_box_sounding", 128, 128, 128)            \
-  X(LevelSounding, "level", 128, 128, 128)                        \
+  X(LevelFm, "fm_level", 128, 128, 128)                           \
+  X(LevelSsg, "ssg_level", 128, 128, 128)                         \
+  X(LevelPcm, "pcm_level", 128, 128, 128)                         \
   X(LevelResting, "level_resting", 90, 90, 90)                    \
   X(PanMarker, "pan_marker", 200, 200, 200)                       \
   X(PitchMarker, "pitch_marker", 255, 0, 0)                       \
@@ -44,8 +47,12 @@
   X(Key, "key", 198, 198, 198)                                    \
   X(KeyAlt, "key_alt", 171, 171, 155)                             \
   X(KeyUnused, "key_unused", 114, 114, 114)                       \
-  X(LitKey, "lit_key", 229, 79, 147)                              \
-  X(LitKeyAlt, "lit_key_alt", 128, 255, 95)                       \
+  X(LitFm, "fm_lit_key", 229, 79, 147)                            \
+  X(LitSsg, "ssg_lit_key", 229, 79, 147)                          \
+  X(LitPcm, "pcm_lit_key", 229, 79, 147)                          \
+  X(LitAltFm, "fm_lit_key_alt", 128, 255, 95)                     \
+  X(LitAltSsg, "ssg_lit_key_alt", 128, 255, 95)                   \
+  X(LitAltPcm, "pcm_lit_key_alt", 128, 255, 95)                   \
   X(BlackKey, "black_key", 0, 0, 0)                               \
   X(BlackKeyShine, "black_key_shine", 106, 106, 91)               \
   X(Highlight, "highlight", 255, 255, 255)                        \

@@ -16,6 +16,11 @@ constexpr KeyboardColouring Normal = {
 
 }  // namespace
 
+int32_t LitKindShift(int kind) {
+  constexpr int32_t Shifts[4] = {0, 0, 140, 175};  // a channel of no kind lights as FM
+  return Shifts[kind & 3];
+}
+
 KeyboardColouring KeyboardColouringFor(bool alternate) {
   KeyboardColouring k = Normal;
   if (!alternate) return k;

@@ -15,5 +15,9 @@ struct KeyboardColouring {
   ColourRole PitchMarker;
 };
 
+// How far right of LitX the lit keys of a kind (0..3) lie in the sheet: each
+// kind has its own lit octave picture, so a palette can tell them apart.
+int32_t LitKindShift(int kind);
+
 // The alternate colouring when `alternate`, else the normal one.
 KeyboardColouring KeyboardColouringFor(bool alternate);

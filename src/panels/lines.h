@@ -9,7 +9,7 @@
 // with a one-pixel step between neighbours; `colours` maps the cache's codes.
 struct LineLayout {
   int x, y, w, h, dx, dy;
-  const uint32_t* colours;  // [code], code 1..3
+  const uint32_t* colours;  // [code], codes from 1 on
 };
 // Brings the lines from what `shown` says they show to `wanted` (codes; 0
 // leaves a line as it is), drawing only the lines that change: a run of

@@ -33,10 +33,11 @@ constexpr ColourRole KeyBoxRoles[3] = {RoleIdle, RoleKeyBoxInUse, RoleKeyBoxSoun
 
 uint32_t Colour(const RowPass& pass, ColourRole role) { return RoleColour(*pass.Colours, role); }
 
-void CopyKeySprite(const Surface& s, const KeyboardColouring& keys, int note, bool lit, int stripX, int stripY) {
+void CopyKeySprite(const Surface& s, const KeyboardColouring& keys, int kind, int note, bool lit, int stripX,
+                   int stripY) {
   const KeySpriteEntry& e = keys.KeySpriteTable[note % 12];
   SurfaceCopy(s, stripX + OctavePitch * (note / 12) + e.OffsetX, stripY, e.Width, e.Height,
-              lit ? e.LitX : e.NormalX, KeyBandY);
+              lit ? e.LitX + LitKindShift(kind) : e.NormalX, KeyBandY);
 }
 
 void DrawKindGroup(const Surface& s, const RowPass& pass, const ChannelRowCache& c, int kind, int mask,
@@ -57,13 +58,15 @@ void DrawKindGroup(const Surface& s, const RowPass& pass, const ChannelRowCache&
   DrawTinyGlyphs3(s, tag, c.MeterX + 1, c.MeterY + 85);
 }
 
-// The bar's line colours as its line cache knows them.
-constexpr uint8_t BarDark = 1, BarMid = 2, BarDim = 3;
+// The bar's line colours as its line cache knows them: a sounding bar in
+// the colour of its kind (a channel of no kind as FM).
+constexpr uint8_t BarDark = 1, BarDim = 2, BarFm = 3, BarSsg = 4, BarPcm = 5;
+constexpr uint8_t BarSounding[4] = {BarFm, BarFm, BarSsg, BarPcm};
 
 void DrawLevelBar(const Surface& s, const RowPass& pass, int channel, ChannelRowCache& c, int level,
-                  bool sounding) {
+                  bool sounding, int kind) {
   if (level == c.BarLength) return;
-  const uint8_t colour = sounding ? BarMid : BarDim;
+  const uint8_t colour = sounding ? BarSounding[kind & 3] : BarDim;
   RowLineCache& lines = CheckedLines(pass, channel);
   uint8_t wanted[64];
   std::memcpy(wanted, lines.Bar, sizeof wanted);
@@ -76,8 +79,12 @@ void DrawLevelBar(const Surface& s, const RowPass& pass, int channel, ChannelRow
     for (int j = level; j < c.BarLength; ++j) wanted[j] = BarDark;
   }
   c.BarLength = level;
-  const uint32_t colours[4] = {0, Colour(pass, RoleIdle), Colour(pass, RoleLevelSounding),
-                               Colour(pass, RoleLevelResting)};
+  const uint32_t colours[6] = {0,
+                               Colour(pass, RoleIdle),
+                               Colour(pass, RoleLevelResting),
+                               Colour(pass, RoleLevelFm),
+                               Colour(pass, RoleLevelSsg),
+                               Colour(pass, RoleLevelPcm)};
   const LineLayout at = {c.RowX + 73, c.RowY, 1, 4, 2, 0, colours};
   DrawLines(s, lines.Bar, wanted, 64, at, &lines.BarStepsKnown, &lines.BarSteps);
 }
@@ -116,10 +123,10 @@ void DrawKeyboardStrip(const Surface& s, const KeyboardColouring& keys, bool inU
     SurfaceCopy(s, rowX + 5 + OctavePitch * j, rowY + 15, OctaveWidth, OctaveHeight, sx, KeyBandY);
 }
 
-void DrawKeyChange(const Surface& s, const KeyboardColouring& keys, int oldNote, int newNote, int stripX,
+void DrawKeyChange(const Surface& s, const KeyboardColouring& keys, int kind, int oldNote, int newNote, int stripX,
                    int stripY) {
-  if (oldNote >= 0 && oldNote < NoteRest) CopyKeySprite(s, keys, oldNote, false, stripX, stripY);
-  if (newNote >= 0 && newNote < NoteRest) CopyKeySprite(s, keys, newNote, true, stripX, stripY);
+  if (oldNote >= 0 && oldNote < NoteRest) CopyKeySprite(s, keys, kind, oldNote, false, stripX, stripY);
+  if (newNote >= 0 && newNote < NoteRest) CopyKeySprite(s, keys, kind, newNote, true, stripX, stripY);
 }
 
 void UpdateStripState(const Surface& s, const RowPass& pass, ChannelRowCache& c, const uint8_t* rec) {
@@ -163,7 +170,7 @@ void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelR
 
   // 5. level bar
   const int level = RecordBarLevel(rec) / 4;
-  DrawLevelBar(s, pass, channel, c, level < BarLines ? level : BarLines, sounding);
+  DrawLevelBar(s, pass, channel, c, level < BarLines ? level : BarLines, sounding, kind);
 
   // 6-8. tone, volume, detune
   const int tone = inUse ? RecordTone(rec) : BlankNumber;
@@ -204,7 +211,7 @@ void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelR
   // 11. note name and lit key
   if (note != c.ShownNote) {
     DrawNoteName(s, c, note);
-    DrawKeyChange(s, *pass.Keys, c.ShownNote, note, c.RowX + 5, c.RowY + 15);
+    DrawKeyChange(s, *pass.Keys, kind, c.ShownNote, note, c.RowX + 5, c.RowY + 15);
     c.ShownNote = note;
   }
 

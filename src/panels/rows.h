@@ -41,7 +41,7 @@ void UpdateStripState(const Surface& s, const RowPass& pass, ChannelRowCache& c,
 void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelRowCache& c, const uint8_t* rec,
                     const WorkSnapshot& from);
 void DrawKeyboardStrip(const Surface& s, const KeyboardColouring& keys, bool inUse, int rowX, int rowY);
-// Restores the key of `oldNote` and then lights the key of `newNote`
-// (values of 96 and above mean no key).
-void DrawKeyChange(const Surface& s, const KeyboardColouring& keys, int oldNote, int newNote, int stripX,
+// Restores the key of `oldNote` and then lights the key of `newNote` in the
+// colour of `kind` (values of 96 and above mean no key).
+void DrawKeyChange(const Surface& s, const KeyboardColouring& keys, int kind, int oldNote, int newNote, int stripX,
                    int stripY);

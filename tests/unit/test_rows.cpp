@@ -39,7 +39,7 @@ class RowsTest : public DisplayTest {
 
   // What the strip of row 0 must look like: the in-use octave image with
   // the given sprites copied over it in order ({note, lit}).
-  void ExpectStrip(const std::vector<std::pair<int, bool>>& sprites) {
+  void ExpectStrip(const std::vector<std::pair<int, bool>>& sprites, int kind = 0) {
     const int sx0 = C().RowX + 5, sy0 = C().RowY + 15;
     std::vector<uint32_t> want(279 * 17);
     for (int y = 0; y < 17; ++y)
@@ -50,7 +50,7 @@ class RowsTest : public DisplayTest {
       const int x0 = 35 * (note / 12) + e.OffsetX;
       for (int y = 0; y < e.Height; ++y)
         for (int x = 0; x < e.Width; ++x)
-          want[y * 279 + x0 + x] = Src(SheetSmallGlyphs, (lit ? e.LitX : e.NormalX) + x, 76 + y);
+          want[y * 279 + x0 + x] = Src(SheetSmallGlyphs, (lit ? e.LitX + LitKindShift(kind) : e.NormalX) + x, 76 + y);
     }
     int wrong = 0;
     for (int y = 0; y < 17; ++y)
@@ -110,6 +110,34 @@ TEST_F(RowsTest, KeyChangeRestoresTheOldKeyBeforeLightingTheNew) {
     Sound(0, c.to);
     Row();
     ExpectStrip({{c.from, true}, {c.from, false}, {c.to, true}});
+  }
+}
+
+// Each kind lights its keys from its own octave picture, in both colourings,
+// and fills a sounding level bar with its own colour: a palette can tell the
+// kinds apart wherever they show.
+TEST_F(RowsTest, EachKindLightsItsOwnKeysAndLevelBar) {
+  run.Colours.Colours[RoleLevelFm] = 0x0000F1;
+  run.Colours.Colours[RoleLevelSsg] = 0x0000F2;
+  run.Colours.Colours[RoleLevelPcm] = 0x0000F3;
+  struct Case {
+    int kind;
+    int pictureX;  // where the kind's lit keys come from (C at LitX)
+    uint32_t level;
+  } cases[] = {{1, 36, 0xF1}, {2, 176, 0xF2}, {3, 211, 0xF3}, {0, 36, 0xF1}, {6, 176, 0xF2}};
+  for (bool alternate : {false, true}) {
+    run.Keyboard = KeyboardColouringFor(alternate);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "kind " << c.kind << (alternate ? " alternate" : ""));
+      Repaint();
+      run.Snapshot.KindArray[0] = uint8_t(c.kind);
+      Sound(0, 24);  // a C: its lit sprite is the picture's first column
+      Set16(0, FBar, 40);
+      Row();
+      ExpectStrip({{24, true}}, c.kind);
+      EXPECT_EQ(run.Keyboard.KeySpriteTable[0].LitX + LitKindShift(c.kind), c.pictureX + (alternate ? 70 : 0));
+      EXPECT_EQ(At(C().RowX + 73, C().RowY), c.level);
+    }
   }
 }
 

@@ -120,7 +120,7 @@ TEST(SheetPalette, ClassicLeavesEverySheetAsPaintedToTheBit) {
 
 // Changing one role changes the entries made of it, and no other.
 TEST(SheetPalette, OneRoleChangesExactlyTheEntriesMadeOfIt) {
-  const ColourRole roles[] = {RoleBackground, RoleText, RoleIdle, RoleLitKey, RoleTagSsg, RoleUnitFrame,
+  const ColourRole roles[] = {RoleBackground, RoleText, RoleIdle, RoleLitSsg, RoleTagSsg, RoleUnitFrame,
                               RoleSegmentLit, RoleButtonFace};
   for (ColourRole role : roles) {
     Palette p = ClassicPalette();

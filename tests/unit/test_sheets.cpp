@@ -305,6 +305,16 @@ TEST(Sheets, FontStrips) {
   EXPECT_TRUE(SameBlock(S, 8 * 11 + 1, 41, S, 8 * 10 + 1, 41, 6, 11));
 }
 
+// The lit keys of SSG and PCM have pictures of their own (140 and 175 pixels
+// right of the FM ones) so that a palette can colour each kind; in the
+// display's own colours they are the FM pictures again, so every kind looks
+// the same.
+TEST(Sheets, EachKindsLitOctavesAreTheFmOnesInTheClassicColours) {
+  const int S = SheetSmallGlyphs;
+  for (int fm : {36, 106})
+    for (int shift : {140, 175}) EXPECT_TRUE(SameBlock(S, fm, 76, S, fm + shift, 76, 34, 17)) << fm << " + " << shift;
+}
+
 TEST(Sheets, PanKnobs) {
   const int S = SheetSmallGlyphs;
   const double cx = 9.5, cy = 9.0, pi = 3.14159265358979323846;

@@ -151,9 +151,15 @@ Canvas PaintSmallGlyphs() {
   PaintKnobs(c);
   const Ink key = RoleInk(RoleKey), alt = RoleInk(RoleKeyAlt), unused = RoleInk(RoleKeyUnused);
   PaintOctave(c, 1, 76, key, key);
-  PaintOctave(c, 36, 76, key, RoleInk(RoleLitKey));
+  PaintOctave(c, 36, 76, key, RoleInk(RoleLitFm));
   PaintOctave(c, 71, 76, alt, alt);
-  PaintOctave(c, 106, 76, alt, RoleInk(RoleLitKeyAlt));
+  PaintOctave(c, 106, 76, alt, RoleInk(RoleLitAltFm));
   PaintOctave(c, 141, 76, unused, unused);
+  // The lit keys of the other kinds, in both colourings, at the pitch of the
+  // pictures before them: 140 and 175 pixels right of the FM ones.
+  PaintOctave(c, 176, 76, key, RoleInk(RoleLitSsg));
+  PaintOctave(c, 211, 76, key, RoleInk(RoleLitPcm));
+  PaintOctave(c, 246, 76, alt, RoleInk(RoleLitAltSsg));
+  PaintOctave(c, 281, 76, alt, RoleInk(RoleLitAltPcm));
   return c;
 }
