@@ -90,6 +90,7 @@
   X(ButtonInk, "button_ink", 84, 84, 84)                          \
   X(ButtonInkLit, "button_ink_lit", 229, 229, 229)                \
   X(ButtonText, "button_text", 123, 123, 123)                     \
+  X(ButtonTextShade, "button_text_shade", 58, 58, 58)             \
   X(ButtonTextLit, "button_text_lit", 228, 228, 228)              \
   X(ButtonGlow, "button_glow", 170, 170, 178)                     \
   X(ButtonStrip, "button_strip", 216, 0, 50)                      \

@@ -131,7 +131,10 @@ void PaintTextFaces(Canvas& c, int s) {
         const Ink m = layer.At(i, j);
         if (m == iconMark) c.Set(i, j, ink);
         if (m == letters || m == corners) {
-          const Ink letter = s == 0 ? Shade(RoleButtonText, Grey(123 - (j - top - 5) * 65 / 4)) : RoleInk(RoleButtonTextLit);
+          // Idle letters fade from their top row down to their shade.
+          const Ink letter = s == 0 ? Between(RoleInk(RoleButtonTextShade), RoleInk(RoleButtonText),
+                                              Grey(123 - (j - top - 5) * 65 / 4))
+                                    : RoleInk(RoleButtonTextLit);
           c.Set(i, j, m == letters ? letter : Mix(c.At(i, j), letter, 1, 2));
         }
       }
