@@ -64,7 +64,7 @@ StartOptions ReadStartOptions(const char* commandLine) {
   char buffer[CommandLineBufferSize];
   const int count = TokenizeCommandLine(commandLine, tokens, CommandLineTokenCapacity, buffer,
                                         CommandLineBufferSize);
-  StartOptions options{0, false, false, 0, -1, false};
+  StartOptions options{0, false, false, 0, -1, false, {}};
   int32_t n = 0;
   // Token 0 is the program's own path.
   for (int i = 1; i < count; ++i) {
@@ -82,6 +82,9 @@ StartOptions ReadStartOptions(const char* commandLine) {
         if (OptionNumber(t + 2, MaxDisplayDelayMs, &n)) options.DelayMs = n;
         break;
       case 'r': options.Record = true; break;
+      case 't':
+        if (t[2] != 0) options.Theme = t + 2;  // as given: a name or a path
+        break;
       default: break;
     }
   }
@@ -102,4 +105,8 @@ void ParseCommandLine(const char* commandLine, RunOptions* out) {
     out->DelayGiven = true;
   }
   if (options.Record) out->RecordAtStart = true;
+  if (!options.Theme.empty()) {
+    out->Theme = options.Theme;
+    out->ThemeGiven = true;
+  }
 }

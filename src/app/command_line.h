@@ -1,7 +1,9 @@
 // The start-up options: tokenizing the process's command line and applying
-// /3, /4, /c, /h, /r, and the zoom /z<1..4> and display delay /d<ms>.
+// /3, /4, /c, /h, /r, the zoom /z<1..4>, the display delay /d<ms> and the
+// theme /t<name>.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/run_options.h"
 
@@ -19,6 +21,7 @@ struct StartOptions {
   int32_t Zoom;       // 1..4; 0 when not given
   int32_t DelayMs;    // 0..1000; -1 when not given
   bool Record;        // /r: record the whole session
+  std::string Theme;  // /t<name>: empty when not given
 };
 // The options of a whole command line (program path first), in the order given.
 StartOptions ReadStartOptions(const char* commandLine);

@@ -6,6 +6,8 @@
 #include "app/placement.h"
 #include "app/settings.h"
 #include "app/shell_win32.h"
+#include "app/text_win32.h"
+#include "app/theme_win32.h"
 #include "base/geometry.h"
 
 namespace {
@@ -49,12 +51,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // synchronously may still run while the process ends.
   Shell& shell = *new Shell;
   RunOptions& options = shell.Options;
-  ParseCommandLine(GetCommandLineA(), &options);
+  // As UTF-8, so a theme's path reads right on every code page.
+  ParseCommandLine(Utf8FromWide(GetCommandLineW()).c_str(), &options);
   if (FindWindowA(ClassName, nullptr) != nullptr) return 0;
   if (!RegisterMainClass(instance)) return ExitNoWindowClass;
   LoadSettings(&options);
   if (options.Zoom > 1) DeclareDpiAware();
-  const Palette& colours = ClassicPalette();
+  const Palette colours = ThemeForRun(&options);
   LoadButtonImage(&shell.Images, options.Zoom, colours);
   PlayerInfo player{};
   if (!QueryVersion(&player)) return BootError(options.TextLanguage, TextPlayerMissing, ExitPlayerMissing);

@@ -10,6 +10,7 @@ const char PositionYStem[] = "DisplayPositionY";
 const char ZoomName[] = "Zoom";
 const char DisplayDelayName[] = "DisplayDelay";
 const char LanguageName[] = "Language";
+const char ThemeName[] = "Theme";
 
 namespace {
 
@@ -56,6 +57,8 @@ void LoadSettingsFrom(const SettingsStore& store, RunOptions* options) {
   uint8_t text[16] = {};
   uint32_t size = sizeof text;
   if (store.ReadValue(store.context, LanguageName, text, &size)) options->TextLanguage = LanguageFromValue(text, size);
+  std::string theme;
+  if (!options->ThemeGiven && store.ReadText && store.ReadText(store.context, ThemeName, &theme)) options->Theme = theme;
 }
 
 void SaveSettingsTo(const SettingsStore& store, const RunOptions& options, int32_t units) {
@@ -67,4 +70,5 @@ void SaveSettingsTo(const SettingsStore& store, const RunOptions& options, int32
   WriteSettingDword(store, name, options.Position.y);
   if (options.ZoomGiven) WriteSettingDword(store, ZoomName, options.Zoom);
   if (options.DelayGiven) WriteSettingDword(store, DisplayDelayName, options.DelayMs);
+  if (options.ThemeGiven && store.WriteText) store.WriteText(store.context, ThemeName, options.Theme);
 }

@@ -1,6 +1,7 @@
 // The per-user settings: unit count and window position per unit count.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/run_options.h"
 #include "base/texts.h"
@@ -12,6 +13,7 @@ extern const char PositionYStem[];
 extern const char ZoomName[];
 extern const char DisplayDelayName[];
 extern const char LanguageName[];  // REG_SZ, only read
+extern const char ThemeName[];     // REG_SZ
 
 // The stored language's bytes: "en" (any case, with or without its
 // terminator) is English; anything else is Japanese.
@@ -25,6 +27,9 @@ struct SettingsStore {
   bool (*ReadValue)(void* context, const char* name, uint8_t* data, uint32_t* size);
   // Stores a 32-bit number under `name`.
   bool (*WriteDword)(void* context, const char* name, uint32_t value);
+  // A text value as UTF-8, and storing one; null where the store has none.
+  bool (*ReadText)(void* context, const char* name, std::string* value) = nullptr;
+  bool (*WriteText)(void* context, const char* name, const std::string& value) = nullptr;
 };
 
 // "%s%d" of stem and unit count, e.g. DisplayPositionX2.
@@ -35,9 +40,9 @@ bool ReadSettingDword(const SettingsStore& store, const char* name, int32_t* val
 bool WriteSettingDword(const SettingsStore& store, const char* name, int32_t value);
 
 // The unit count (only 1..4 accepted) and the position for the count in
-// force; the zoom (1..4) and the display delay (0..1000) unless the command
-// line gave them. Save writes those two only when the command line gave them,
-// so a run without them leaves the store as it was.
+// force; the zoom (1..4), the display delay (0..1000) and the theme unless
+// the command line gave them. Save writes those three only when the command
+// line gave them, so a run without them leaves the store as it was.
 void LoadSettingsFrom(const SettingsStore& store, RunOptions* options);
 void SaveSettingsTo(const SettingsStore& store, const RunOptions& options, int32_t units);
 

@@ -2,6 +2,7 @@
 // fills one before any thread starts; everything else is handed what it needs.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "base/geometry.h"
 #include "base/texts.h"
@@ -20,4 +21,6 @@ struct RunOptions {
   bool RecordAtStart = false;   // /r: record from the first tick
   Point32 Position = {16, 16};  // the window origin, stored per unit count
   Language TextLanguage = Language::Japanese;  // the stored "Language"
+  std::string Theme;            // a built-in theme, a theme file's name or its path (UTF-8); empty: classic
+  bool ThemeGiven = false;      // by the command line, which wins over the store
 };

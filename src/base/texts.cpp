@@ -22,6 +22,17 @@ const wchar_t* const Japanese[TextCount] = {
     L"MITライセンスのフリーソフトウェアです（LICENSE.txt を参照）。",
     L"使い方の説明:",
     L"使い方の説明は配布 zip の README.txt にあります。",
+    L"ZORVANE - theme",
+    L"次のテーマが見つかりません。標準の配色で表示します。",
+    L"テーマファイルの次の行は使えません。残りの行の配色で表示します。",
+    L": ",
+    L" 行目:",
+    L"「色の役割 = #RRGGBB」の形ではありません",
+    L"この名前の色の役割はありません",
+    L"色が #RRGGBB ではありません",
+    L"この名前の組み込みテーマはありません",
+    L"二つ目の base です",
+    L"行も使えません",
 };
 
 const wchar_t* const English[TextCount] = {
@@ -44,6 +55,17 @@ const wchar_t* const English[TextCount] = {
     L"Free software under the MIT licence: see LICENSE.txt.",
     L"The user's guide:",
     L"The user's guide is README.txt in the release zip.",
+    L"ZORVANE - theme",
+    L"This theme was not found; the classic colours are shown.",
+    L"These lines of the theme file cannot be used; the rest of it is shown.",
+    L", line ",
+    L":",
+    L"not of the form role = #RRGGBB",
+    L"no such colour role",
+    L"the colour is not #RRGGBB",
+    L"no built-in theme of that name",
+    L"a second base",
+    L"more lines cannot be used",
 };
 
 }  // namespace

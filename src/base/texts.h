@@ -27,6 +27,18 @@ enum TextId {
   TextAboutLicence,
   TextAboutReadme,       // before the path of README.txt beside the program
   TextAboutNoReadme,     // when it is not there
+  // A theme that cannot be had, or lines of one that cannot be used.
+  TextThemeTitle,
+  TextThemeNotFound,     // before the name
+  TextThemeProblems,     // before the lines
+  TextThemeLineBefore,   // between a file and a line's number
+  TextThemeLineAfter,    // after the number
+  TextThemeUnreadable,
+  TextThemeUnknownRole,
+  TextThemeBadColour,
+  TextThemeUnknownBase,
+  TextThemeSecondBase,
+  TextThemeMore,         // after the count of lines not listed
   TextCount
 };
 

@@ -158,6 +158,23 @@ TEST(ReadStartOptions, RecordOptionStandsBesideTheOthers) {
   EXPECT_EQ(all.Units, 4);
 }
 
+// The theme's name or path is everything after the letter, as given; the
+// last one counts.
+TEST(ReadStartOptions, ThemeTakesTheRestOfItsToken) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"p", ""},
+      {"p /t", ""},
+      {"p /thigh-contrast", "high-contrast"},
+      {"p -TMine", "Mine"},
+      {"p \"/tC:\\My Themes\\x.txt\" /4", "C:\\My Themes\\x.txt"},
+      {"p /t\"C:\\A B\\y.txt\"", "C:\\A B\\y.txt"},
+      {"p /tstream /tclassic", "classic"},
+      {"p /tstream /t", "stream"},
+      {"p /t\xE3\x81\x82", "\xE3\x81\x82"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadStartOptions(c.first.c_str()).Theme, c.second) << c.first;
+}
+
 // Every field checked for each line: an option sets its own and leaves the
 // others as they start.
 TEST(ParseCommandLine, SetsTheOptionsByTheTable) {
@@ -169,10 +186,12 @@ TEST(ParseCommandLine, SetsTheOptionsByTheTable) {
     bool zoomGiven;
     int32_t delayMs;
     bool delayGiven;
+    const char* theme;
   } cases[] = {
-      {"\"C:\\z\\zorvane.exe\"", 2, false, false, false, 1, false, 0, false},
-      {"zorvane.exe /z3 /d0", 2, false, false, false, 3, true, 0, true},
-      {"zorvane.exe /4 -H /c /r", 4, true, true, true, 1, false, 0, false},
+      {"\"C:\\z\\zorvane.exe\"", 2, false, false, false, 1, false, 0, false, ""},
+      {"zorvane.exe /z3 /d0", 2, false, false, false, 3, true, 0, true, ""},
+      {"zorvane.exe /4 -H /c /r", 4, true, true, true, 1, false, 0, false, ""},
+      {"zorvane.exe /tstream", 2, false, false, false, 1, false, 0, false, "stream"},
   };
   for (const auto& c : cases) {
     RunOptions o;
@@ -185,6 +204,8 @@ TEST(ParseCommandLine, SetsTheOptionsByTheTable) {
     EXPECT_EQ(o.ZoomGiven, c.zoomGiven) << c.line;
     EXPECT_EQ(o.DelayMs, c.delayMs) << c.line;
     EXPECT_EQ(o.DelayGiven, c.delayGiven) << c.line;
+    EXPECT_EQ(o.Theme, c.theme) << c.line;
+    EXPECT_EQ(o.ThemeGiven, c.theme[0] != 0) << c.line;
   }
 }
 

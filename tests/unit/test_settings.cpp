@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -36,7 +37,21 @@ struct MemoryStore {
     self.written.push_back(name);
     return true;
   }
-  SettingsStore Store() { return SettingsStore{this, Read, Write}; }
+  std::map<std::string, std::string> texts;
+  static bool ReadText(void* context, const char* name, std::string* value) {
+    auto& self = *static_cast<MemoryStore*>(context);
+    auto it = self.texts.find(name);
+    if (it == self.texts.end()) return false;
+    *value = it->second;
+    return true;
+  }
+  static bool WriteText(void* context, const char* name, const std::string& value) {
+    auto& self = *static_cast<MemoryStore*>(context);
+    self.texts[name] = value;
+    self.written.push_back(name);
+    return true;
+  }
+  SettingsStore Store() { return SettingsStore{this, Read, Write, ReadText, WriteText}; }
 };
 
 class SettingsTest : public ::testing::Test {
@@ -199,6 +214,24 @@ TEST_F(SettingsTest, ZoomAndDelayAreSavedWhenGiven) {
   LoadSettingsFrom(memory.Store(), &opt);
   EXPECT_EQ(opt.Zoom, 3);
   EXPECT_EQ(opt.DelayMs, 480);
+}
+
+// The theme as the zoom: the command line's wins and is stored; without it
+// the stored one is used and left as it was.
+TEST_F(SettingsTest, ThemeIsStoredWhenGivenAndReadWhenNot) {
+  memory.texts["Theme"] = "stream";
+  RunOptions plain;
+  LoadSettingsFrom(memory.Store(), &plain);
+  EXPECT_EQ(plain.Theme, "stream");
+  SaveSettingsTo(memory.Store(), plain, plain.Units);
+  EXPECT_EQ(std::count(memory.written.begin(), memory.written.end(), "Theme"), 0);
+
+  RunOptions given;
+  given.Theme = "C:\\themes\\\xE3\x81\x82.txt", given.ThemeGiven = true;
+  LoadSettingsFrom(memory.Store(), &given);
+  EXPECT_EQ(given.Theme, "C:\\themes\\\xE3\x81\x82.txt");
+  SaveSettingsTo(memory.Store(), given, given.Units);
+  EXPECT_EQ(memory.texts["Theme"], "C:\\themes\\\xE3\x81\x82.txt");
 }
 
 TEST_F(SettingsTest, SavedValuesLoadBack) {
