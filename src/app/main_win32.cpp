@@ -88,7 +88,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   SetWindowPos(window, HWND_TOP, origin.x, origin.y, 0, 0, SWP_NOSIZE);
   ShowWindow(window, showCommand);
   if (options.RecordAtStart) {  // before the first tick
-    const RecordingStart start{&options, options.Units, &run.Player, SnapshotRingBytes(run.Ring) != 0};
+    const RecordingStart start{&options, options.Units, &run.Player, SnapshotRingBytes(run.Ring) != 0,
+                               &run.Colours};
     StartRecording(&shell.Recording, window, start);
   }
   if (!StartDisplayThread(&engine, window)) return ExitNoDisplayThread;

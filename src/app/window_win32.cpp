@@ -142,7 +142,7 @@ void Command(HWND window, Shell& shell, WPARAM wParam) {
 
 RecordingStart RecordingNow(Shell& shell) {
   return RecordingStart{&shell.Options, shell.Run.Layout.UnitCount.load(), &shell.Run.Player,
-                        SnapshotRingBytes(shell.Run.Ring) != 0};
+                        SnapshotRingBytes(shell.Run.Ring) != 0, &shell.Run.Colours};
 }
 
 void Destroy(HWND window, Shell& shell) {

@@ -82,7 +82,8 @@ bool DecodeRecordHeader(const uint8_t* data, size_t size, RecordHeader* out, std
   if (Get32(data + 60) != Crc(data, 60)) return *error = "the file header is damaged (checksum)", false;
   RecordHeader h;
   h.FormatVersion = uint16_t(Get16(data + 8));
-  if (h.FormatVersion != RecordFormatVersion || Get16(data + 10) != RecordHeaderSize)
+  if ((h.FormatVersion != RecordFormatVersion && h.FormatVersion != RecordFormatWithColours) ||
+      Get16(data + 10) != RecordHeaderSize)
     return *error = Format("format version %lu is not known to this reader", h.FormatVersion), false;
   h.Units = data[12];
   h.SpeedMode = data[13];
@@ -104,7 +105,11 @@ bool DecodeRecordHeader(const uint8_t* data, size_t size, RecordHeader* out, std
   return true;
 }
 
-bool BeginRecording(RecordWriter* w, RecordSink sink, void* context, const RecordHeader& header) {
+bool BeginRecording(RecordWriter* w, RecordSink sink, void* context, const RecordHeader& header,
+                    const Palette* colours) {
+  bool themed = false;
+  for (int r = 0; colours && r < ColourRoleCount; ++r)
+    themed = themed || colours->Colours[r] != ClassicRoleColour(ColourRole(r));
   w->Sink = sink;
   w->Context = context;
   w->Raw.clear();
@@ -113,9 +118,20 @@ bool BeginRecording(RecordWriter* w, RecordSink sink, void* context, const Recor
   w->BlockIndex = 0;
   w->TicksInBlock = 0;
   w->TicksWritten = 0;
+  RecordHeader h = header;
+  h.FormatVersion = themed ? RecordFormatWithColours : RecordFormatVersion;
   uint8_t bytes[RecordHeaderSize];
-  EncodeRecordHeader(header, bytes);
+  EncodeRecordHeader(h, bytes);
   w->Failed = !sink(context, bytes, sizeof bytes);
+  if (themed) {
+    w->Raw.push_back(EntryColours);
+    w->Raw.push_back(uint8_t(ColourRoleCount));
+    for (uint32_t c : colours->Colours) {
+      w->Raw.push_back(uint8_t(c));
+      w->Raw.push_back(uint8_t(c >> 8));
+      w->Raw.push_back(uint8_t(c >> 16));
+    }
+  }
   return !w->Failed;
 }
 
@@ -225,6 +241,17 @@ bool ReadEntries(const uint8_t* raw, size_t size, const RecordVisitor& v, WorkSn
       case EntryRepaint:
         if (v.Repaint) v.Repaint(v.Context);
         break;
+      case EntryColours: {
+        if (r->Header.FormatVersion != RecordFormatWithColours || r->Blocks != 0 || p != 1)
+          return *why = "a colours entry where none belongs", false;
+        if (size - p < 1 || size - p - 1 < size_t(raw[p]) * 3) return *why = "the colours entry is cut off", false;
+        const int count = raw[p++];
+        for (int role = 0; role < count; ++role, p += 3)
+          if (role < ColourRoleCount)
+            r->Colours.Colours[role] = uint32_t(raw[p]) | uint32_t(raw[p + 1]) << 8 | uint32_t(raw[p + 2]) << 16;
+        r->HasColours = true;
+        break;
+      }
       case EntryEnd: {
         if (size - p < 5) return *why = "the end entry is cut off", false;
         r->Ended = true;

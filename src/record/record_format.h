@@ -23,15 +23,23 @@
 //   2 units:   u8 new unit count (the window was re-laid out and repainted)
 //   3 repaint: the window was repainted (background, caches, buttons)
 //   4 end:     u32 ticks recorded, u8 reason (EndReason)
+//   5 colours: u8 count, then count x (red, green, blue): the palette the
+//              window was drawn in, its roles in order (later roles keep
+//              their classic colours); only in format 2, as the first entry,
+//              and only when the palette is not the classic one
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/palette.h"
 #include "link/work_area.h"
 
+// Format 1 holds no colours entry: drawn in the classic colours. A writer
+// writes 2 only for a recording it gives colours.
 constexpr uint16_t RecordFormatVersion = 1;
+constexpr uint16_t RecordFormatWithColours = 2;
 constexpr size_t RecordHeaderSize = 64;
 constexpr size_t RecordBlockHeaderSize = 24;
 // Raw bytes of one block at most: a reader refuses more, so a hostile
@@ -46,7 +54,7 @@ inline size_t SnapshotBytesFor(int units) {
   return WorkHeaderSize + 3 * ChannelArraySize + size_t(units) * 16 * ChannelRecordSize;
 }
 
-enum RecordEntryType : uint8_t { EntryTick = 1, EntryUnits = 2, EntryRepaint = 3, EntryEnd = 4 };
+enum RecordEntryType : uint8_t { EntryTick = 1, EntryUnits = 2, EntryRepaint = 3, EntryEnd = 4, EntryColours = 5 };
 enum EndReason : uint8_t { EndStopped = 0, EndQueueFull = 1 };
 
 struct RecordHeader {
@@ -86,8 +94,10 @@ struct RecordWriter {
   bool Failed = false;              // a write failed; nothing more is written
 };
 
-// Writes the header; false if the sink failed.
-bool BeginRecording(RecordWriter* w, RecordSink sink, void* context, const RecordHeader& header);
+// Writes the header, and the colours entry when `colours` is given and not
+// the classic palette; false if the sink failed.
+bool BeginRecording(RecordWriter* w, RecordSink sink, void* context, const RecordHeader& header,
+                    const Palette* colours = nullptr);
 // Each appends one entry; a block full of ticks is written out at once.
 // False once any write has failed.
 bool AppendTick(RecordWriter* w, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s);
@@ -114,6 +124,8 @@ struct RecordReadResult {
   std::string Error;
   uint32_t Blocks = 0;        // whole blocks read
   uint32_t Ticks = 0;
+  Palette Colours = ClassicPalette();  // the colours entry's, or classic without one
+  bool HasColours = false;
   bool Ended = false;         // the end entry was found
   int EndReasonCode = -1;
 };

@@ -182,7 +182,7 @@ bool StartRecording(Recorder* recorder, HWND window, const RecordingStart& start
   const std::wstring folder = RecordFolder();
   HANDLE file = folder.empty() ? INVALID_HANDLE_VALUE : CreateRecordFile(folder, header);
   LiveRecording* r = file == INVALID_HANDLE_VALUE ? nullptr : new LiveRecording;
-  bool ok = r != nullptr && StartRecordingTo(&r->Rec, WriteToFile, file, header);
+  bool ok = r != nullptr && StartRecordingTo(&r->Rec, WriteToFile, file, header, start.Colours);
   if (ok) {
     r->File = file;
     r->Window = window;

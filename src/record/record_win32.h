@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/palette.h"
 #include "base/run_options.h"
 #include "link/command_channel.h"
 #include "link/work_area.h"
@@ -29,6 +30,7 @@ struct RecordingStart {
   int32_t Units;              // shown now
   const PlayerInfo* Player;   // the player's version
   bool Delayed;               // the window draws through the delay ring
+  const Palette* Colours;     // the window is drawn in
 };
 
 // Posted to the window by a writer thread whose recording failed; wParam

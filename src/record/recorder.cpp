@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-bool StartRecordingTo(Recording* r, RecordSink sink, void* context, const RecordHeader& header) {
+bool StartRecordingTo(Recording* r, RecordSink sink, void* context, const RecordHeader& header,
+                      const Palette* colours) {
   r->RepaintPending.store(false);
   r->Overflowed.store(false);
   r->LastUnits = header.Units;
   if (!InitQueue(&r->Queue, RecordQueueCapacity)) return false;
-  return BeginRecording(&r->Writer, sink, context, header);
+  return BeginRecording(&r->Writer, sink, context, header, colours);
 }
 
 void FreeRecording(Recording* r) { FreeQueue(&r->Queue); }

@@ -21,8 +21,10 @@ struct Recording {
   int LastUnits = 0;  // tick side: the unit count the file knows
 };
 
-// Sets up the queue and writes the header through `sink`; false if either fails.
-bool StartRecordingTo(Recording* r, RecordSink sink, void* context, const RecordHeader& header);
+// Sets up the queue and writes the header (and the colours, see
+// BeginRecording) through `sink`; false if either fails.
+bool StartRecordingTo(Recording* r, RecordSink sink, void* context, const RecordHeader& header,
+                      const Palette* colours = nullptr);
 void FreeRecording(Recording* r);
 
 // Main thread: the window was repainted; noted before the next tick.

@@ -23,11 +23,11 @@ bool Save(const std::string& path, uint8_t kind, const std::vector<uint8_t>& byt
   return std::fclose(f) == 0 && ok;
 }
 
-std::vector<uint8_t> Sample(int ticks, bool unitChange, bool finish) {
+std::vector<uint8_t> Sample(int ticks, bool unitChange, bool finish, const Palette* colours = nullptr) {
   std::vector<uint8_t> out;
   RecordWriter w;
   RecordHeader h;
-  BeginRecording(&w, Collect, &out, h);
+  BeginRecording(&w, Collect, &out, h, colours);
   static WorkSnapshot s;
   AppendRepaint(&w);
   int units = 2;
@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
   bool ok = Save(dir + "/record-short.seed", 0, Sample(3, false, true)) &&
             Save(dir + "/record-blocks.seed", 0, Sample(2 * RecordTicksPerBlock + 5, true, true)) &&
             Save(dir + "/record-cut.seed", 0, Sample(10, false, false));
+  Palette themed = ClassicPalette();
+  themed.Colours[RoleBackground] = 0x40B100;
+  ok = ok && Save(dir + "/record-colours.seed", 0, Sample(4, false, true, &themed));
   // Bare entries: the raw bytes of one block of a short recording.
   const uint8_t raw[] = {EntryRepaint, EntryUnits, 1, EntryEnd, 0, 0, 0, 0, 0};
   ok = ok && Save(dir + "/record-entries.seed", 1, std::vector<uint8_t>(raw, raw + sizeof raw));

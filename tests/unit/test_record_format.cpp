@@ -348,3 +348,86 @@ TEST(RecordFormat, AShortRecordingCutAtEveryByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A short recording in `colours` (null: none given).
+std::vector<uint8_t> ColouredRecording(const Palette* colours) {
+  MemoryFile file;
+  RecordWriter w;
+  EXPECT_TRUE(BeginRecording(&w, MemorySink, &file, SampleHeader(), colours));
+  static WorkSnapshot s;
+  FillSnapshot(&s, 1);
+  EXPECT_TRUE(AppendTick(&w, 1, 16, 2, s));
+  EXPECT_TRUE(FinishRecording(&w, EndStopped));
+  return file.bytes;
+}
+
+// A recording keeps the colours the window was drawn in; one in the classic
+// colours is the same file as before there were colours.
+TEST(RecordColours, AThemedRecordingKeepsItsPaletteAndAClassicOneIsFormatOne) {
+  Palette themed = ClassicPalette();
+  themed.Colours[RoleBackground] = 0x40B100;
+  themed.Colours[ColourRoleCount - 1] = 0x123456;
+  const std::vector<uint8_t> plain = ColouredRecording(nullptr);
+  EXPECT_EQ(ColouredRecording(&ClassicPalette()), plain);
+  EXPECT_EQ(plain[8], RecordFormatVersion);
+
+  const std::vector<uint8_t> file = ColouredRecording(&themed);
+  EXPECT_EQ(file[8], RecordFormatWithColours);
+  Seen seen;
+  const RecordReadResult r = ReadRecording(file.data(), file.size(), Collect(&seen));
+  EXPECT_FALSE(r.Damaged) << r.Error;
+  EXPECT_TRUE(r.HasColours);
+  for (int role = 0; role < ColourRoleCount; ++role) EXPECT_EQ(r.Colours.Colours[role], themed.Colours[role]) << role;
+  EXPECT_EQ(seen.entries.size(), 2u);  // the tick and the end: the colours are no entry of the visitor's
+
+  const RecordReadResult classic = ReadRecording(plain.data(), plain.size(), RecordVisitor{});
+  EXPECT_FALSE(classic.HasColours);
+  EXPECT_EQ(classic.Colours.Colours[RoleBackground], ClassicRoleColour(RoleBackground));
+}
+
+// Raw entries of one block, packed as the writer packs them, after a header
+// of `version`.
+std::vector<uint8_t> OneBlock(uint16_t version, const std::vector<uint8_t>& raw) {
+  MemoryFile file;
+  RecordWriter w;
+  RecordHeader h = SampleHeader();
+  EXPECT_TRUE(BeginRecording(&w, MemorySink, &file, h));
+  h.FormatVersion = version;
+  EncodeRecordHeader(h, file.bytes.data());
+  w.Raw = raw;
+  EXPECT_TRUE(FlushRecordBlock(&w));
+  return file.bytes;
+}
+
+TEST(RecordColours, AColoursEntryOnlyFirstAndOnlyInFormatTwo) {
+  struct Case {
+    const char* what;
+    uint16_t version;
+    std::vector<uint8_t> raw;
+    bool damaged, hasColours;
+  } cases[] = {
+      {"format 2, first entry", RecordFormatWithColours, {EntryColours, 2, 1, 2, 3, 4, 5, 6, EntryEnd, 0, 0, 0, 0, 0}, false, true},
+      {"format 1", RecordFormatVersion, {EntryColours, 2, 1, 2, 3, 4, 5, 6}, true, false},
+      {"after another entry", RecordFormatWithColours, {EntryRepaint, EntryColours, 1, 1, 2, 3}, true, false},
+      {"cut off", RecordFormatWithColours, {EntryColours, 3, 1, 2, 3, 4, 5, 6}, true, false},
+      {"more roles than this reader knows", RecordFormatWithColours,
+       std::vector<uint8_t>(size_t(2 + 3 * 255), 7), false, true},
+  };
+  cases[4].raw[0] = EntryColours, cases[4].raw[1] = 255;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> file = OneBlock(c.version, c.raw);
+    const RecordReadResult r = ReadRecording(file.data(), file.size(), RecordVisitor{});
+    EXPECT_EQ(r.Damaged, c.damaged) << r.Error;
+    EXPECT_EQ(r.HasColours, c.hasColours);
+  }
+  const std::vector<uint8_t> file = OneBlock(RecordFormatWithColours, cases[0].raw);
+  const RecordReadResult r = ReadRecording(file.data(), file.size(), RecordVisitor{});
+  EXPECT_EQ(r.Colours.Colours[0], 0x030201u);
+  EXPECT_EQ(r.Colours.Colours[1], 0x060504u);
+  EXPECT_EQ(r.Colours.Colours[2], ClassicRoleColour(ColourRole(2)));
+}
+
+}  // namespace

@@ -182,6 +182,7 @@ bool RunDisplay(const ScriptedRun& run, const PixelSheet sheets[SheetCount], con
   DisplayRunStart start;
   start.Units = firstUnits, start.HighSpeed = run.highSpeed, start.Alternate = run.alternate;
   start.Player = PlayerWithVersion(7, 9, 'a');
+  start.Colours = run.colours;
   StartDisplayRun(display.get(), start);
   DisplayRun& d = *display;
 

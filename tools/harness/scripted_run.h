@@ -28,6 +28,7 @@ struct ScriptedRun {
   bool highSpeed = false;
   bool alternate = false;
   std::vector<RunStretch> stretches;
+  const Palette* colours = nullptr;  // the run's palette; null: classic (the sheets must be in it too)
 };
 
 // The runs the picture fixture holds; scenario paths are under `sourceDir`.

@@ -21,6 +21,7 @@
 #include "panels/display_run.h"
 #include "panels/frame.h"
 #include "png_writer.h"
+#include "theme_files.h"
 #include "record/record_format.h"
 #include "replay.h"
 #include "sim/demo_song.h"
@@ -45,11 +46,12 @@ struct Options {
   uint32_t version[3] = {7, 9, 'a'};
   std::string out;
   std::string record;  // also write the frames' snapshots as a recording
+  std::string theme;   // a built-in theme or a theme file; empty: classic
 };
 
 const char Usage[] =
     "usage: refrender (--scenario FILE | --demo) [--units 1-4] [--zoom 1-4] [--alt] [--high-speed]\n"
-    "                 [--frames K] [--repaint-at M] [--every N] [--version MAJ.MIN.REV]\n"
+    "                 [--frames K] [--repaint-at M] [--every N] [--version MAJ.MIN.REV] [--theme NAME|FILE]\n"
     "                 (--out FILE.png | --record FILE.zrec)\n"
     "  Renders what ZORVANE shows after K frames (frame k sees the player at k\n"
     "  timer periods). --repaint-at repaints the window before frame M, as an\n"
@@ -57,6 +59,8 @@ const char Usage[] =
     "  --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n"
     "  --record writes what the K frames saw as a recording, as zorvane.exe /r\n"
     "  would have (for trying the replay, the exports and the video).\n"
+    "  --theme draws in a built-in theme (classic, high-contrast, colour-blind,\n"
+    "  stream) or a theme file's colours, as ZORVANE's /t option.\n"
     "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
     "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
     "  Draws or exports a recording made by zorvane.exe (/r or F9); --replay alone says more.\n"
@@ -82,10 +86,10 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* error) {
       o->highSpeed = true;
     } else if (a == "--demo") {
       o->demo = true;
-    } else if (a == "--scenario" || a == "--out" || a == "--record") {
+    } else if (a == "--scenario" || a == "--out" || a == "--record" || a == "--theme") {
       const char* v = value();
       if (!v) return *error = a + " needs a value", false;
-      (a == "--scenario" ? o->scenarioPath : a == "--out" ? o->out : o->record) = v;
+      (a == "--scenario" ? o->scenarioPath : a == "--out" ? o->out : a == "--record" ? o->record : o->theme) = v;
     } else if (a == "--units" || a == "--zoom" || a == "--frames" || a == "--repaint-at" || a == "--every") {
       const char* v = value();
       const bool small = a == "--units" || a == "--zoom";
@@ -183,8 +187,11 @@ int main(int argc, char** argv) {
   }
   src.area.assign(SimAreaSize(src.offset), 0);
 
+  // A theme not found draws in the classic colours, as ZORVANE does.
+  Palette colours = ClassicPalette();
+  if (!o.theme.empty()) LoadThemeOrSay(o.theme, argv[0], &colours);
   static PixelSheet plainSheets[SheetCount], sheets[SheetCount];
-  if (!LoadPixelSheets(plainSheets)) {
+  if (!LoadPixelSheets(plainSheets, colours)) {
     std::fprintf(stderr, "refrender: the built-in sheets do not decode\n");
     return 1;
   }
@@ -197,6 +204,7 @@ int main(int argc, char** argv) {
   DisplayRunStart start;
   start.Units = o.units, start.HighSpeed = o.highSpeed, start.Alternate = o.alternate, start.Zoom = o.zoom;
   start.Player = PlayerWithVersion(o.version[0], o.version[1], o.version[2]);
+  start.Colours = &colours;
   StartDisplayRun(&run, start);
 
   static PixelCanvas canvas;
@@ -217,7 +225,7 @@ int main(int argc, char** argv) {
     h.TimerPeriod = uint32_t(run.Timing.TimerPeriod);
     for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = o.version[i];
     h.Year = 2000, h.Month = 1, h.Day = 1;  // a fixed start: the same run gives the same file
-    if (!recordFile || !BeginRecording(&writer, AppendToFile, recordFile, h)) {
+    if (!recordFile || !BeginRecording(&writer, AppendToFile, recordFile, h, &colours)) {
       std::fprintf(stderr, "refrender: cannot write %s\n", o.record.c_str());
       return 1;
     }

@@ -34,11 +34,13 @@
 #include "record/record_format.h"
 #include "record/replay_delay.h"
 #include "record_export.h"
+#include "theme_files.h"
 
 namespace {
 
 const char Usage[] =
     "usage: refrender --replay FILE.zrec (--png DIR | --raw [--planar] | --info) [--zoom 1-4] [--from S] [--to S]\n"
+    "                 [--theme NAME|FILE]\n"
     "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
     "  Draws every recorded tick as ZORVANE's window showed it (with the display\n"
     "  delay it ran with). --png writes DIR/frame-NNNNNN.png\n"
@@ -49,13 +51,14 @@ const char Usage[] =
     "  seconds (from the first tick). --zoom Z draws every pixel as a Z x Z block,\n"
     "  as ZORVANE's /z option (give it to --info too for the size). Every frame has\n"
     "  the size of the widest window in the recording; a narrower window is drawn\n"
-    "  at its left on black.\n"
+    "  at its left on black. A recording made in a theme is drawn in it; --theme\n"
+    "  draws it in another.\n"
     "  --midi writes the notes the display saw as a Standard MIDI File (a track\n"
     "  per channel that sounded, at the player's play time); --csv writes a row\n"
     "  per channel per tick on which anything its row shows changed.\n";
 
 struct ReplayOptions {
-  std::string file, pngDir, midiOut, csvOut;
+  std::string file, pngDir, midiOut, csvOut, theme;
   bool raw = false, info = false;
   bool planar = false;  // --raw as three planes, G then B then R (ffmpeg's gbrp)
   int zoom = 1;
@@ -81,9 +84,13 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
       o->planar = true;
     } else if (a == "--info") {
       o->info = true;
-    } else if (a == "--replay" || a == "--png" || a == "--midi" || a == "--csv") {
+    } else if (a == "--replay" || a == "--png" || a == "--midi" || a == "--csv" || a == "--theme") {
       if (!v) return *error = a + " needs a value", false;
-      (a == "--replay" ? o->file : a == "--png" ? o->pngDir : a == "--midi" ? o->midiOut : o->csvOut) = v;
+      (a == "--replay"  ? o->file
+       : a == "--png"   ? o->pngDir
+       : a == "--midi"  ? o->midiOut
+       : a == "--csv"   ? o->csvOut
+                        : o->theme) = v;
       ++i;
     } else if (a == "--zoom") {
       char* end = nullptr;
@@ -326,6 +333,13 @@ int RunExports(const ReplayOptions& o, const std::vector<uint8_t>& data) {
   return 0;
 }
 
+// The colours to draw in: the theme asked for, else the recording's own.
+Palette ReplayColours(const ReplayOptions& o, const RecordReadResult& read, const char* program) {
+  Palette colours = read.Colours;
+  if (!o.theme.empty() && !LoadThemeOrSay(o.theme, program, &colours)) colours = ClassicPalette();
+  return colours;
+}
+
 }  // namespace
 
 int RunReplay(int argc, char** argv) {
@@ -385,6 +399,7 @@ int RunReplay(int argc, char** argv) {
                                      survey.firstInRange * h.TimerPeriod).c_str(),
                 static_cast<unsigned long>(h.PlayerVersion[0]), static_cast<unsigned long>(h.PlayerVersion[1]),
                 static_cast<unsigned long>(h.PlayerVersion[2]), first.Ended ? "yes" : "no");
+    std::printf("colours %s\n", first.HasColours ? "recorded" : "classic");
     if (first.Damaged) std::printf("damaged %s\n", first.Error.c_str());
     return first.Damaged ? 1 : 0;
   }
@@ -393,8 +408,9 @@ int RunReplay(int argc, char** argv) {
   r.options = o;
   r.header = h;
   r.firstTick = survey.firstTick;
+  const Palette colours = ReplayColours(o, first, argv[0]);
   static PixelSheet plainSheets[SheetCount];
-  if (!LoadPixelSheets(plainSheets)) {
+  if (!LoadPixelSheets(plainSheets, colours)) {
     std::fprintf(stderr, "refrender: the built-in sheets do not decode\n");
     return 1;
   }
@@ -413,6 +429,7 @@ int RunReplay(int argc, char** argv) {
   start.Units = h.Units, start.HighSpeed = h.SpeedMode != 0, start.Alternate = (h.Flags & RecordFlagAlternate) != 0;
   start.Zoom = o.zoom;
   start.Player = PlayerWithVersion(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2]);
+  start.Colours = &colours;
   StartDisplayRun(r.run.get(), start);
   InitCanvas(&r.canvas, width, height);
   for (int s = 0; s < SheetCount; ++s) r.canvas.sheets[s] = &r.sheets[s];
