@@ -63,13 +63,15 @@ def entries(build, source, version):
     licence = open(os.path.join(source, "LICENSE"), encoding="utf-8").read()
     maps = {arc.replace("/", "\\"): os.path.join(build, built[:-4] + ".map") for arc, built in PROGRAMS}
     cmd = open(os.path.join(source, "scripts", "release", "try-it.cmd"), encoding="ascii").read()
+    theme = open(os.path.join(source, "assets", "themes", "example.txt"), encoding="ascii").read()
     return [("zorvane.exe", programs["zorvane.exe"]),
             ("refrender.exe", programs["refrender.exe"]),
             ("README.txt", readme_txt.encode(readme)),
             ("LICENSE.txt", text_file(licence)),
             ("THIRD-PARTY-NOTICES.txt", text_file(notices.build_notices(maps, build, version))),
             ("try-it/keltra-sim.exe", programs["try-it/keltra-sim.exe"]),
-            ("try-it/try-it.cmd", crlf(cmd).encode("ascii"))]
+            ("try-it/try-it.cmd", crlf(cmd).encode("ascii")),
+            ("themes/example.txt", crlf(theme).encode("ascii"))]
 
 
 def write_zip(path, files, epoch):

@@ -210,8 +210,10 @@ std::vector<std::string> ThemeCandidates(const std::string& name, const std::vec
   std::vector<std::string> out;
   for (const std::string& folder : folders) {
     if (folder.empty()) continue;
+    // Joined with the folder's own separator, so a name reads as one path.
     const char last = folder.back();
-    out.push_back(folder + (last == '/' || last == '\\' ? "" : "/") + name + ".txt");
+    const char separator = folder.find('/') == std::string::npos && folder.find('\\') != std::string::npos ? '\\' : '/';
+    out.push_back(folder + (last == '/' || last == '\\' ? "" : std::string(1, separator)) + name + ".txt");
   }
   return out;
 }

@@ -11,7 +11,7 @@ import readme_txt
 from pe import PeFile
 
 EXPECTED = ["zorvane.exe", "refrender.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt",
-            "try-it/keltra-sim.exe", "try-it/try-it.cmd"]
+            "try-it/keltra-sim.exe", "try-it/try-it.cmd", "themes/example.txt"]
 # Shipped with every Windows from 7 on (msvcrt.dll as a system component).
 WINDOWS_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll", "winmm.dll"}
 SUPPORTED_OS = ["35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
@@ -59,7 +59,7 @@ def main():
     readme = z.read("README.txt")
     expected = readme_txt.encode(readme_txt.convert(open(os.path.join(clone, "README.md"), encoding="utf-8").read()))
     check(readme == expected, "README.txt is made from the README of the commit")
-    for name in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "try-it/try-it.cmd"):
+    for name in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "try-it/try-it.cmd", "themes/example.txt"):
         data = z.read(name)
         check(b"\n" in data and data.count(b"\n") == data.count(b"\r\n"), "%s has CRLF line ends" % name)
     notices = z.read("THIRD-PARTY-NOTICES.txt").decode("utf-8-sig")

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -237,13 +240,51 @@ TEST(ThemeFile, LinesAndTheirFaults) {
             "mine.txt, line 4: no such colour role: frame = #102030");
 }
 
+// The example the release carries in its themes folder reads whole.
+TEST(ThemeFile, TheShippedExampleReadsWithoutAProblem) {
+  std::ifstream f(std::string(ZORVANE_SOURCE_DIR) + "/assets/themes/example.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  const ParsedTheme t = ParseThemeText(text);
+  EXPECT_TRUE(t.Problems.empty()) << (t.Problems.empty() ? "" : DescribeThemeProblem("example.txt", t.Problems[0]));
+  EXPECT_NE(t.Colours.Colours[RoleBackground], ClassicRoleColour(RoleBackground));
+}
+
+// The README lists every role a theme file may name, and only those, each
+// with what it colours.
+TEST(ThemeFile, TheReadmeListsEveryRole) {
+  std::ifstream f(std::string(ZORVANE_SOURCE_DIR) + "/README.md");
+  std::string line;
+  bool inTable = false;
+  std::set<std::string> listed;
+  while (std::getline(f, line)) {
+    if (line.rfind("| Role | What it colours |", 0) == 0) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) continue;
+    if (line.empty() || line[0] != '|') break;
+    const size_t end = line.find('|', 1);
+    const std::string first = line.substr(1, end - 1);
+    for (size_t a = first.find('`'); a != std::string::npos; a = first.find('`', a + 1)) {
+      const size_t b = first.find('`', a + 1);
+      listed.insert(first.substr(a + 1, b - a - 1));
+      a = b;
+    }
+    EXPECT_GT(line.size(), end + 4) << "no meaning for " << first;
+  }
+  std::set<std::string> roles;
+  for (int r = 0; r < ColourRoleCount; ++r) roles.insert(ColourRoleName(r));
+  EXPECT_EQ(listed, roles);
+}
+
 TEST(ThemeFile, WhereANamedThemeIsLookedFor) {
   const std::vector<std::string> folders = {"C:\\Users\\u\\AppData\\Roaming\\ZORVANE\\themes", "", "D:/zorvane/themes/"};
   struct Case {
     const char* name;
     std::vector<std::string> files;
   } cases[] = {
-      {"mine", {"C:\\Users\\u\\AppData\\Roaming\\ZORVANE\\themes/mine.txt", "D:/zorvane/themes/mine.txt"}},
+      {"mine", {"C:\\Users\\u\\AppData\\Roaming\\ZORVANE\\themes\\mine.txt", "D:/zorvane/themes/mine.txt"}},
       {"mine.txt", {"mine.txt"}},
       {"C:\\themes\\x", {"C:\\themes\\x"}},
       {"sub/x", {"sub/x"}},
