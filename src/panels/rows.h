@@ -9,10 +9,7 @@
 extern const uint32_t KindColours[4];
 extern const uint32_t MaskedKindColours[4];
 extern const uint32_t KeyBoxColours[3];
-extern const char* const KindLabels[4];
 extern const uint8_t KindTags[4];
-extern const uint8_t NoteLetters[12];
-extern const uint8_t NoteSharps[12];
 
 // Redraws the keyboard strip when the channel's in-use bit changed.
 void UpdateStripState(const Surface& s, int channel, ChannelRowCache& c, const uint8_t* rec);

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "record/export_csv.h"
+#include "record/export_midi.h"
 #include "record/record_format.h"
-#include "record_export.h"
 
 namespace {
 
