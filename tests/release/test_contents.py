@@ -1,8 +1,8 @@
 """The release zip holds exactly its seven files; every program imports its
 own list of DLLs that come with Windows, no more and no fewer, has no link
-time stamp and carries the
-application manifest and the release's version; README.txt is the README's
-user guide; the notices name what the link maps show."""
+time stamp and carries the application manifest and the release's version;
+README.txt is the README's user guide; the notices name what the link maps
+show."""
 import os
 import re
 import zipfile
