@@ -218,10 +218,15 @@ void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed
   std::vector<int> order(notes.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return (*placed)[size_t(a)].on < (*placed)[size_t(b)].on; });
+  // Notes are given channels in this order; some start later than it says
+  // (pushed on), so only notes ended before the order's time are let go.
+  std::vector<uint32_t> sortedOn(order.size());
+  for (size_t i = 0; i < order.size(); ++i) sortedOn[i] = (*placed)[size_t(order[i])].on;
   int lastChannel[MaxChannels];
   uint32_t lastOff[MaxChannels] = {};
   std::fill(std::begin(lastChannel), std::end(lastChannel), -1);
-  for (int index : order) {
+  for (size_t at = 0; at < order.size(); ++at) {
+    const int index = order[at];
     const MidiExport::Note& n = notes[size_t(index)];
     Placed& p = (*placed)[size_t(index)];
     // A row plays one note at a time, also where a note was pushed on.
@@ -234,7 +239,7 @@ void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed
       if ((c == MidiDrumChannel) != n.drum) continue;
       Channel& ch = channels[c];
       ch.notes.erase(std::remove_if(ch.notes.begin(), ch.notes.end(),
-                                    [&](int m) { return (*placed)[size_t(m)].off < t; }),
+                                    [&](int m) { return (*placed)[size_t(m)].off < sortedOn[at]; }),
                      ch.notes.end());
       // Another row's note may not end where this one starts on its key, nor
       // under a program change: the tracks' order within a tick is the
@@ -244,7 +249,8 @@ void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed
       uint64_t cost = 0;  // of sound cut off, were this channel taken
       for (int m : ch.notes) {
         const Placed& q = (*placed)[size_t(m)];
-        cost += q.off - std::min(q.off, t);
+        if (q.off < t) continue;
+        cost += q.off - t;
         if (notes[size_t(m)].row != n.row) {
           clash = clash || notes[size_t(m)].key == n.key;
           touching = true;
