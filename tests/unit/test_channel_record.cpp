@@ -93,39 +93,29 @@ TEST(ChannelRecord, PanPositionTable) {
   }
 }
 
-TEST(ChannelRecord, EffectMarkTakesTheFirstRuleThatMatches) {
+// The four slots show the first rule that matches; the fifth mark comes from
+// the flag word: P for bit 12, else T for bit 13.
+TEST(ChannelRecord, EffectMarks) {
   const struct {
-    uint16_t slot;
+    bool flagWord;  // the fifth mark's input, else a slot's
+    uint32_t value;
     char letter;
     uint8_t glyph;
   } cases[] = {
-      {0x8010, 'H', 21},  // H wins over V
-      {0x8000, 'H', 21}, {0x0010, 'V', 35}, {0x0030, 'V', 35}, {0x0020, 'T', 33}, {0x0060, 'T', 33},
-      {0x0040, 'W', 36}, {0x00C0, 'W', 36}, {0x0080, 'P', 29}, {0x0180, 'P', 29}, {0x0100, 'N', 27},
+      {false, 0x8010, 'H', 21},  // H wins over V
+      {false, 0x8000, 'H', 21}, {false, 0x0010, 'V', 35}, {false, 0x0030, 'V', 35}, {false, 0x0020, 'T', 33},
+      {false, 0x0060, 'T', 33}, {false, 0x0040, 'W', 36}, {false, 0x00C0, 'W', 36}, {false, 0x0080, 'P', 29},
+      {false, 0x0180, 'P', 29}, {false, 0x0100, 'N', 27},
       // bits never read give the dash
-      {0x0000, '.', 40}, {0x0200, '.', 40}, {0x000F, '.', 40}, {0x7E00, '.', 40},
+      {false, 0x0000, '.', 40}, {false, 0x0200, '.', 40}, {false, 0x000F, '.', 40}, {false, 0x7E00, '.', 40},
+      {true, 0x1000, 'P', 29}, {true, 0x2000, 'T', 33}, {true, 0x3000, 'P', 29}, {true, 0x0000, '.', 40},
+      {true, 0x0F01, '.', 40},  // the summary's other bits and InUse show no letter
+      {true, 0xFFFFCFFF, '.', 40},
   };
   for (const auto& c : cases) {
-    const EffectMark m = EffectMarkOf(c.slot);
-    EXPECT_EQ(m.Letter, c.letter) << std::hex << c.slot;
-    EXPECT_EQ(m.Glyph, c.glyph) << std::hex << c.slot;
-  }
-}
-
-TEST(ChannelRecord, TheFifthMarkIsPForBit12ElseTForBit13) {
-  const struct {
-    uint32_t flags;
-    char letter;
-    uint8_t glyph;
-  } cases[] = {
-      {0x1000, 'P', 29}, {0x2000, 'T', 33}, {0x3000, 'P', 29}, {0x0000, '.', 40},
-      {0x0F01, '.', 40},  // the summary's other bits and InUse show no letter
-      {0xFFFFCFFF, '.', 40},
-  };
-  for (const auto& c : cases) {
-    const EffectMark m = FlagMarkOf(c.flags);
-    EXPECT_EQ(m.Letter, c.letter) << std::hex << c.flags;
-    EXPECT_EQ(m.Glyph, c.glyph) << std::hex << c.flags;
+    const EffectMark m = c.flagWord ? FlagMarkOf(c.value) : EffectMarkOf(static_cast<uint16_t>(c.value));
+    EXPECT_EQ(m.Letter, c.letter) << c.flagWord << std::hex << c.value;
+    EXPECT_EQ(m.Glyph, c.glyph) << c.flagWord << std::hex << c.value;
   }
 }
 

@@ -193,6 +193,12 @@ struct Recording {
     row[c].note = note;
     ++row[c].count;
   }
+  // A key-on whose key was let go before the tick.
+  void LetGo(int c, int pitch) {
+    row[c].note = 96;
+    ++row[c].count;
+    row[c].pitch = pitch;
+  }
   void Tick(int n = 1) {
     for (int k = 0; k < n; ++k) {
       s.Header[HdrElapsedTime] = playMs / 10;
@@ -583,15 +589,13 @@ TEST(MidiExport, KeyOnsShorterThanATickAreNotesOfOneTick) {
   const Case cases[] = {
       {"let go before the tick: the key at its pitch",
        [](Recording& r) {
-         r.row[0].count++;
-         r.row[0].pitch = 40 * 64 + 64;
+         r.LetGo(0, 40 * 64 + 64);
          r.Tick(3);
        },
        {{40, 2}}},
       {"between keys: the nearer, bent to the pitch",
        [](Recording& r) {
-         r.row[0].count++;
-         r.row[0].pitch = 40 * 64 + 64 + 40;
+         r.LetGo(0, 40 * 64 + 64 + 40);
          r.Tick(3);
        },
        {{41, 2}}},
@@ -599,19 +603,15 @@ TEST(MidiExport, KeyOnsShorterThanATickAreNotesOfOneTick) {
        [](Recording& r) {
          r.KeyOn(0, 30);
          r.Tick(2);
-         r.row[0].note = 96;
-         r.row[0].count++;
-         r.row[0].pitch = 45 * 64 + 64;
+         r.LetGo(0, 45 * 64 + 64);
          r.Tick(2);
        },
        {{30, 3}, {45, 4}}},
       {"two on two ticks in a row",
        [](Recording& r) {
-         r.row[0].count++;
-         r.row[0].pitch = 40 * 64 + 64;
+         r.LetGo(0, 40 * 64 + 64);
          r.Tick();
-         r.row[0].count++;
-         r.row[0].pitch = 42 * 64 + 64;
+         r.LetGo(0, 42 * 64 + 64);
          r.Tick(2);
        },
        {{40, 2}, {42, 3}}},
@@ -699,7 +699,7 @@ TEST(MidiExport, EveryNoteEndsAfterItStartsAtAnyTempo) {
     for (int i = 0; i < 12; ++i) {
       // Notes of one tick, lit and let go; two rows on one key.
       if (i % 3 == 0) r.KeyOn(0, 40);
-      else if (i % 3 == 1) r.row[0].count++, r.row[0].note = 96;
+      else if (i % 3 == 1) r.LetGo(0, 40 * 64 + 64);
       r.KeyOn(1, 40);
       r.row[1].tone = i % 2;
       r.Tick();
