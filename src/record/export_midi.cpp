@@ -464,7 +464,7 @@ std::vector<uint8_t> MidiFinish(MidiExport* e) {
           break;
         case ActionEnd:
           emit(t, a.tick, PhaseOff, uint8_t(0x80 | c), uint8_t(n.key + MidiKeyOffset), 0, 3);
-          sounding.erase(std::find(sounding.begin(), sounding.end(), a.note));
+          if (auto it = std::find(sounding.begin(), sounding.end(), a.note); it != sounding.end()) sounding.erase(it);
           // The note sounding longest after it takes the pan back.
           if (!sounding.empty()) setPan(sounding.back(), a.tick, ValueAt(placed[size_t(sounding.back())].pans, a.tick));
           break;

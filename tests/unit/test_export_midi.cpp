@@ -181,6 +181,7 @@ struct Recording {
   int units = 4;
   int32_t tempo = 120;
   uint32_t playMs = 1000;
+  uint32_t stepMs = 32;  // of play time a tick
   std::vector<double> lines;  // the play time of each tick, in ms
   std::vector<std::vector<int>> pitches;  // u of every row at each tick
 
@@ -225,7 +226,7 @@ struct Recording {
       MidiTick(&midi, uint32_t(lines.size()), uint32_t(32 * lines.size()), units, s);
       lines.push_back(double(playMs / 10 * 10));
       pitches.push_back(u);
-      playMs += 32;
+      playMs += stepMs;
     }
   }
   Heard Finish() { return Hear(MidiFinish(&midi)); }
@@ -691,10 +692,12 @@ TEST(MidiExport, ARowHiddenAndShownAgain) {
 }
 
 TEST(MidiExport, EveryNoteEndsAfterItStartsAtAnyTempo) {
-  for (int32_t tempo : {4, 120, 2000}) {
-    SCOPED_TRACE(tempo);
+  // 0 ms a tick: a player whose play time stands still.
+  for (const auto& [tempo, step] : std::vector<std::pair<int32_t, uint32_t>>{{4, 32}, {120, 32}, {2000, 32}, {120, 0}}) {
+    SCOPED_TRACE(std::to_string(tempo) + " BPM, play time " + std::to_string(step) + " ms a tick");
     Recording r;
     r.tempo = tempo;
+    r.stepMs = step;
     r.Tick();
     for (int i = 0; i < 12; ++i) {
       // Notes of one tick, lit and let go; two rows on one key.
