@@ -210,9 +210,10 @@ struct Channel {
 
 // Gives every note a channel whose program is the note's at its start and
 // whose bend fits it while it sounds. A note joins a channel of its program
-// whose notes bend as it does and hold other keys; else it takes a channel
-// where nothing sounds (reprogramming it); when none is free, the notes of
-// the channel used longest ago end there to make room.
+// whose notes bend as it does and hold other keys (one of its pan first);
+// else it takes a channel where nothing sounds, reprogramming it; when none
+// is free, the notes of the channel with the least left to sound end there
+// to make room.
 void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed>* placed) {
   Channel channels[16];
   std::vector<int> order(notes.size());
@@ -264,8 +265,7 @@ void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed
         }
       }
       const bool mine = lastChannel[n.row] == c;
-      if (ahead) {
-      } else if (!sounding && !clash && (!touching || ch.program == n.program)) {
+      if (!ahead && !sounding && !clash && (!touching || ch.program == n.program)) {
         auto better = [&](int other) {
           const Channel& o = channels[other];
           if ((ch.program == n.program) != (o.program == n.program)) return ch.program == n.program;
@@ -274,7 +274,7 @@ void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed
           return ch.lastOn < o.lastOn;
         };
         if (idle < 0 || better(idle)) idle = c;
-      } else if (sounding && !clash && alike && ch.program == n.program) {
+      } else if (!ahead && sounding && !clash && alike && ch.program == n.program) {
         if (panAlike && (joinPan < 0 || mine)) joinPan = c;
         if (join < 0 || mine) join = c;
       }
@@ -286,7 +286,7 @@ void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed
     }
     const int c = joinPan >= 0 ? joinPan : idle >= 0 ? idle : join >= 0 ? join : steal;
     Channel& ch = channels[c];
-    if (c == steal && joinPan < 0 && idle < 0 && join < 0) {
+    if (joinPan < 0 && idle < 0 && join < 0) {
       // More instruments sound at once than there are channels: the other
       // rows' notes there end a tick before this one begins, or it waits.
       uint32_t on = t;
