@@ -9,6 +9,7 @@ row's tone, PCM alone on channel 10, no note-off ending another row's note,
 the pitch (note and bend) the row showed at every tick. refrender.exe on
 Windows writes the same files. A damaged recording exports what lies before
 its first bad block, and says so."""
+import bisect
 import csv
 import os
 import struct
@@ -31,6 +32,9 @@ SECONDS = 25  # of song recorded: a few hundred notes even in the quiet opening 
 KINDS = {1: "FM", 2: "SSG", 3: "PCM"}
 KEY_OFFSET = 24  # key 0 is MIDI note 24, as the simulated player maps it
 DRUMS = 9
+# Where several notes begin at once on one channel (PCM rows of different
+# tones), each waits a tick of the file, about a millisecond, for the one before.
+WAIT_MS = 16
 
 
 def vlq(data, p):
@@ -190,7 +194,16 @@ def near(times, at, tolerance):
     return any(abs(t - at) <= tolerance for t in times)
 
 
-def compare(heard, ticks, log, period):
+def tolerance_at(lines, ms):
+    """How far from its song time the export may put a key-on at ms: it is
+    seen at the first tick whose play time reaches it and put halfway from
+    the tick before, and play times are in hundredths. From this run's own
+    ticks, however late a busy machine drew them."""
+    k = min(max(bisect.bisect_left(lines, ms), 1), len(lines) - 1)
+    return (lines[k] - lines[k - 1]) / 2 + 10 + 1.5
+
+
+def compare(heard, ticks, log):
     """The figures of one round trip."""
     lines = [t[0] for t in ticks]
     check(all(a <= b for a, b in zip(lines, lines[1:])), "the play time went back in %d s of song" % SECONDS)
@@ -205,7 +218,7 @@ def compare(heard, ticks, log, period):
     for name, k, key, c in wanted:
         at = (lines[k - 1] + lines[k]) / 2 + 5
         n = sorted((n for n in by_track.get(name, []) if n["key"] == key + KEY_OFFSET and
-                    at - 1.5 <= n["on_ms"] <= at + period / 2), key=lambda n: abs(n["on_ms"] - at))
+                    at - 1.5 <= n["on_ms"] <= at + WAIT_MS), key=lambda n: abs(n["on_ms"] - at))
         if not n:
             continue
         found += 1
@@ -225,8 +238,9 @@ def compare(heard, ticks, log, period):
         by_key.setdefault((name, key), []).append(at)
     for n in heard.notes:
         exported_by_key.setdefault((n["track"], n["key"]), []).append(n["on_ms"])
-    back = sum(near(exported_by_key.get((n, k), []), at, period) for _, n, k, at in made)
-    matched = [n for n in heard.notes if near(by_key.get((n["track"], n["key"]), []), n["on_ms"], period)]
+    back = sum(near(exported_by_key.get((n, k), []), at, tolerance_at(lines, at)) for _, n, k, at in made)
+    matched = [n for n in heard.notes
+               if near(by_key.get((n["track"], n["key"]), []), n["on_ms"], tolerance_at(lines, n["on_ms"]))]
     worst_onset = max([min(abs(t - n["on_ms"]) for t in by_key[(n["track"], n["key"])]) for n in matched] or [0])
 
     # The pitch at every tick where a row's note sounds: the changes of a tick
@@ -250,7 +264,7 @@ def compare(heard, ticks, log, period):
             "worst_onset_ms": round(worst_onset, 1), "pitched_ticks": pitched, "lit_ticks_without_a_note": cut,
             "worst_pitch_64ths": round(worst_pitch, 2), "foreign_offs": heard.foreign_offs,
             "reprogrammed_under_a_note": heard.reprogrammed, "drums_alone_on_10": drums_ok,
-            "lost": [n for n in made if not near(exported_by_key.get(n[1:3], []), n[3], period)][:5]}
+            "lost": [n for n in made if not near(exported_by_key.get(n[1:3], []), n[3], tolerance_at(lines, n[3]))][:5]}
 
 
 def record_and_export(song, variant, results):
@@ -276,7 +290,7 @@ def record_and_export(song, variant, results):
             check(header["delay"] == (250, 8), "the delay in the header: %s" % (header["delay"],))
         mid, table = s.path("song.mid"), s.path("song.csv")
         refrender("--replay", files[0], "--midi", mid, "--csv", table)
-        results[label] = compare(Heard(mid), rows_of(entries), log, period)
+        results[label] = compare(Heard(mid), rows_of(entries), log)
 
         rows = list(csv.DictReader(open(table, newline="")))
         check(rows and set(rows[0]) == {"tick", "ms", "play_time", "channel", "kind", "number", "key", "note", "tone",
@@ -323,8 +337,9 @@ def test_midi_songs_recorded_come_back_note_for_note_with_their_instruments_and_
               "%s: notes of one row cut by another's: %s" % (v, r))
         check(r["worst_pitch_64ths"] <= 0.5, "%s: pitch off by %s/64 semitone" % (v, r["worst_pitch_64ths"]))
         # What the player made, through the display's ticks: the recall that
-        # it allows (two key-ons of one channel within a tick are one).
-        check(r["back"] * 100 >= r["made"] * 98, "%s: %d of %d key-ons came back" % (v, r["back"], r["made"]))
+        # they allow (two key-ons of one channel within a tick are one).
+        check(r["back"] * 100 >= r["made"] * 99, "%s: %d of %d key-ons came back: lost %s" % (v, r["back"], r["made"],
+                                                                                          r["lost"]))
         check(r["matched"] * 100 >= r["exported"] * 99,
               "%s: %d of %d exported notes match a key-on" % (v, r["matched"], r["exported"]))
 
