@@ -75,10 +75,11 @@ endif()
 # The exports read what the reader hands on, so they run on every input too.
 set(RECORD_FUZZ_SOURCES ${FUZZ_DIR}/record_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/record/record_format.cpp
   ${CMAKE_SOURCE_DIR}/src/base/palette.cpp
-  ${CMAKE_SOURCE_DIR}/tools/lib/record_export.cpp ${CMAKE_SOURCE_DIR}/src/link/channel_record.cpp)
+  ${CMAKE_SOURCE_DIR}/src/record/export_csv.cpp ${CMAKE_SOURCE_DIR}/src/record/export_midi.cpp
+  ${CMAKE_SOURCE_DIR}/src/link/row_view.cpp ${CMAKE_SOURCE_DIR}/src/link/channel_record.cpp)
 set(RECORD_CORPUS ${CMAKE_BINARY_DIR}/record-fuzz-corpus)
 add_executable(record_replay ${FUZZ_DIR}/replay_main.cpp ${RECORD_FUZZ_SOURCES})
-target_include_directories(record_replay PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools/lib)
+target_include_directories(record_replay PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(record_replay PRIVATE ZLIB::ZLIB)
 add_executable(record_write_seeds ${FUZZ_DIR}/record_write_seeds.cpp ${CMAKE_SOURCE_DIR}/src/record/record_format.cpp
   ${CMAKE_SOURCE_DIR}/src/base/palette.cpp)
@@ -89,7 +90,7 @@ add_fuzz_seeds_and_replay(fuzz.record_seeds fuzz.record_replay record_replay ${R
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(record_fuzz ${RECORD_FUZZ_SOURCES})
-  target_include_directories(record_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools/lib)
+  target_include_directories(record_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(record_fuzz PRIVATE ZLIB::ZLIB)
   add_bounded_fuzz_run(fuzz.record record_fuzz ${RECORD_CORPUS} record_corpus
                        -max_total_time=15 -runs=5000000 -max_len=65536)

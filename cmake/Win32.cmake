@@ -99,8 +99,7 @@ target_include_directories(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/harne
 # sheets as the host does (the _host files) rather than as resources.
 file(GLOB REFRENDER_SRCS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/*.cpp")
 add_executable(refrender ${REFRENDER_SRCS} ${CMAKE_SOURCE_DIR}/tools/lib/png_writer.cpp
-  ${CMAKE_SOURCE_DIR}/tools/lib/theme_files.cpp
-  ${CMAKE_SOURCE_DIR}/tools/lib/record_export.cpp ${SIM_NEUTRAL}
+  ${CMAKE_SOURCE_DIR}/tools/lib/theme_files.cpp ${SIM_NEUTRAL}
   ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp
   ${CMAKE_SOURCE_DIR}/assets/generated/button_image_host.cpp)
 target_include_directories(refrender PRIVATE ${CMAKE_SOURCE_DIR}/tools/lib)

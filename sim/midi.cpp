@@ -297,13 +297,16 @@ bool SequenceFromMidi(const MidiFile& midi, Sequence* out, std::string* reason) 
       voice[pick].since = ++order;
       seq.events.push_back(SeqEvent{e.tick, uint8_t(pick), SeqOp::NoteOn, DisplayNote(e.data1), e.data2});
     } else if (type == 0x80 || type == 0x90) {
+      // The oldest voice of that pitch: a note struck again in the same tick
+      // as the old one ends must keep sounding.
+      int pick = -1;
       for (int v = 0; v < voices[ch]; ++v) {
         int s = firstSlot[ch] + v;
-        if (voice[s].midiNote == e.data1) {
-          voice[s].midiNote = -1;
-          seq.events.push_back(SeqEvent{e.tick, uint8_t(s), SeqOp::NoteOff, DisplayNote(e.data1), 0});
-          break;
-        }
+        if (voice[s].midiNote == e.data1 && (pick < 0 || voice[s].since < voice[pick].since)) pick = s;
+      }
+      if (pick >= 0) {
+        voice[pick].midiNote = -1;
+        seq.events.push_back(SeqEvent{e.tick, uint8_t(pick), SeqOp::NoteOff, DisplayNote(e.data1), 0});
       }
     } else if (type == 0xE0) {
       bendValue[ch] = ((e.data2 << 7) | e.data1) - 8192;

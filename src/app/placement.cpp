@@ -43,3 +43,14 @@ Point32 ReachableOrigin(Point32 stored, ClientRect strip, const ScreenRect* area
   }
   return best;
 }
+
+void AddWorkArea(WorkAreaList* list, ScreenRect area, bool primary) {
+  if (!primary) {
+    if (list->count < WorkAreaList::Max) list->areas[list->count++] = area;
+    return;
+  }
+  const int keep = std::min(list->count, WorkAreaList::Max - 1);
+  for (int i = keep; i > 0; --i) list->areas[i] = list->areas[i - 1];
+  list->areas[0] = area;
+  list->count = keep + 1;
+}

@@ -24,5 +24,15 @@ inline ClientRect ScaledRect(ClientRect r, int32_t zoom) {
 // hold such a piece, `stored` as it is.
 Point32 ReachableOrigin(Point32 stored, ClientRect strip, const ScreenRect* areas, int count);
 
+// The work areas of the monitors in the order ReachableOrigin weighs them:
+// the primary monitor's first (it wins a tie), then the others as they were
+// listed. A list that is full keeps the primary and drops later monitors.
+struct WorkAreaList {
+  static constexpr int Max = 16;
+  ScreenRect areas[Max];
+  int count = 0;
+};
+void AddWorkArea(WorkAreaList* list, ScreenRect area, bool primary);
+
 // ReachableOrigin over the monitors' work areas (placement_win32.cpp).
 Point32 ReachableOriginOnMonitors(Point32 stored, ClientRect strip);

@@ -14,23 +14,18 @@ constexpr int PitchSteps = 64;  // 1/64 semitone
 constexpr int MaxPitchPosition = KeyCount * PitchSteps - 1;
 constexpr int NoPanPosition = 256;
 
-// An effect slot shows the first of these bits it has set, as a letter of
-// the small font (and of the exports).
-struct EffectMark {
+// An effect slot shows the first of these bits it has set.
+struct EffectRule {
   uint16_t bit;
-  char letter;
-  uint8_t glyph;
+  EffectMark mark;
 };
-constexpr EffectMark EffectMarks[] = {
-    {0x8000, 'H', 21}, {0x0010, 'V', 35}, {0x0020, 'T', 33}, {0x0040, 'W', 36}, {0x0080, 'P', 29}, {0x0100, 'N', 27},
+constexpr EffectRule EffectRules[] = {
+    {0x8000, {'H', 21}}, {0x0010, {'V', 35}}, {0x0020, {'T', 33}},
+    {0x0040, {'W', 36}}, {0x0080, {'P', 29}}, {0x0100, {'N', 27}},
 };
-constexpr EffectMark NoEffect = {0, '.', 40};  // a dim dash
-
-const EffectMark& EffectMarkOf(uint16_t slotValue) {
-  for (const EffectMark& m : EffectMarks)
-    if (slotValue & m.bit) return m;
-  return NoEffect;
-}
+constexpr EffectMark NoEffect = {'.', 40};  // a dim dash
+constexpr uint32_t FlagP = 0x1000, FlagT = 0x2000;
+constexpr uint16_t SlotP = 0x0080, SlotT = 0x0020;  // the same letters in a slot
 
 }  // namespace
 
@@ -70,5 +65,14 @@ int PanPosition(uint8_t pan) {
   return 2 + (pan - 136) / 4;
 }
 
-uint8_t EffectGlyph(uint16_t slotValue) { return EffectMarkOf(slotValue).glyph; }
-char EffectLetter(uint16_t slotValue) { return EffectMarkOf(slotValue).letter; }
+EffectMark EffectMarkOf(uint16_t slotValue) {
+  for (const EffectRule& r : EffectRules)
+    if (slotValue & r.bit) return r.mark;
+  return NoEffect;
+}
+
+EffectMark FlagMarkOf(uint32_t flags) {
+  if (flags & FlagP) return EffectMarkOf(SlotP);
+  if (flags & FlagT) return EffectMarkOf(SlotT);
+  return NoEffect;
+}

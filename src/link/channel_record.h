@@ -25,7 +25,14 @@ int NoteIndex(const uint8_t* rec);
 int PitchPosition(const uint8_t* rec);
 // Marker position -31..31 for Pan 1..255, 256 for Pan 0.
 int PanPosition(uint8_t pan);
-// Glyph code of one effect slot (H V T W P N or the dim dash).
-uint8_t EffectGlyph(uint16_t slotValue);
-// The same mark as a letter: H V T W P N, or '.' for none.
-char EffectLetter(uint16_t slotValue);
+// The mark an effect slot shows: the first of H V T W P N whose bit it has
+// set, as a letter and as its glyph of the small font; '.' and the dim dash
+// for none.
+struct EffectMark {
+  char Letter;
+  uint8_t Glyph;
+};
+EffectMark EffectMarkOf(uint16_t slotValue);
+// The fifth mark, from the flag word: P for bit 12, else T for bit 13, else
+// the dim dash.
+EffectMark FlagMarkOf(uint32_t flags);

@@ -4,14 +4,12 @@
 
 #include "gfx/glyphs.h"
 #include "link/channel_record.h"
+#include "link/row_view.h"
 #include "link/work_area.h"
 #include "panels/lines.h"
 #include "panels/meter_history.h"
 
-const char* const KindLabels[4] = {"\\\\\\", " FM", "SSG", "PCM"};
 const uint8_t KindTags[4] = {11, 13, 12, 14};
-const uint8_t NoteLetters[12] = {16, 16, 17, 17, 18, 19, 19, 20, 20, 14, 14, 15};
-const uint8_t NoteSharps[12] = {10, 11, 10, 11, 10, 10, 11, 10, 11, 10, 11, 10};
 
 namespace {
 
@@ -23,7 +21,6 @@ constexpr int NoPan = 256;
 constexpr int BarLines = 63;
 constexpr int BlankNumber = 1000;
 constexpr int BlankSigned = 65536;
-constexpr int DetuneLimit = 9999;
 constexpr int ChannelNoBlank = 100;
 constexpr int KnobNoPositionFrame = 9;  // bright ring without a dot
 
@@ -40,11 +37,11 @@ void CopyKeySprite(const Surface& s, const KeyboardColouring& keys, int kind, in
               lit ? e.LitX + LitKindShift(kind) : e.NormalX, KeyBandY);
 }
 
-void DrawKindGroup(const Surface& s, const RowPass& pass, const ChannelRowCache& c, int kind, int mask,
+void DrawKindGroup(const Surface& s, const RowPass& pass, const ChannelRowCache& c, const RowView& v, int mask,
                    int channelNo) {
-  const int k = kind % 4;
+  const int k = v.Kind;
   SurfaceFill(s, c.RowX, c.RowY, 2, 32, Colour(pass, mask != 0 ? MaskedKindRoles[k] : KindRoles[k]));
-  DrawSmallText(s, KindLabels[k], c.RowX + 5, c.RowY + 6);
+  DrawSmallText(s, v.KindLabel, c.RowX + 5, c.RowY + 6);
   const int n = channelNo == 0 ? ChannelNoBlank : channelNo;
   DrawSegmentNumber2(s, n, c.RowX + 29, c.RowY);
   GlyphCode tag[3] = {11, 11, 11};
@@ -89,21 +86,21 @@ void DrawLevelBar(const Surface& s, const RowPass& pass, int channel, ChannelRow
   DrawLines(s, lines.Bar, wanted, 64, at, &lines.BarStepsKnown, &lines.BarSteps);
 }
 
-void DrawEffectGlyphs(const Surface& s, const ChannelRowCache& c, const uint8_t* rec, uint32_t flags) {
+void DrawEffectGlyphs(const Surface& s, const ChannelRowCache& c, const RowView& v) {
   GlyphCode codes[6];
-  for (int slot = 0; slot < 4; ++slot) codes[slot] = EffectGlyph(RecordEffect(rec, slot));
-  codes[4] = (flags & 0x1000) ? 29 : (flags & 0x2000) ? 33 : 40;
+  for (int i = 0; i < 5; ++i) codes[i] = v.Marks[i].Glyph;
   codes[5] = 0;
   DrawSmallGlyphs(s, codes, c.RowX + 250, c.RowY + 6);
 }
 
-void DrawNoteName(const Surface& s, const ChannelRowCache& c, int note) {
+void DrawNoteName(const Surface& s, const ChannelRowCache& c, const RowView& v) {
   GlyphCode codes[5] = {10, 10, 10, 10, 0};
+  const int note = v.Note;
   if (note < NoteRest) {
     codes[0] = 13;
-    codes[1] = static_cast<GlyphCode>(note / 12 + 1);
-    codes[2] = NoteLetters[note % 12];
-    codes[3] = NoteSharps[note % 12];
+    codes[1] = static_cast<GlyphCode>(v.Octave);
+    codes[2] = v.Letter.Glyph;
+    codes[3] = v.Letter.Sharp ? 11 : 10;
   } else if (note == NoteRest) {
     codes[1] = 31;
   }
@@ -140,10 +137,11 @@ void UpdateStripState(const Surface& s, const RowPass& pass, ChannelRowCache& c,
 void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelRowCache& c, const uint8_t* rec,
                     const WorkSnapshot& from) {
   const uint32_t flags = RecordChannelFlags(rec);
-  const bool inUse = (flags & ChannelInUse) != 0;
-  const int note = NoteIndex(rec);
-  const bool sounding = note < NoteRest;
   const int kind = from.KindArray[channel];
+  const RowView v = RowViewOf(rec, kind);
+  const bool inUse = v.InUse;
+  const int note = v.Note;
+  const bool sounding = note < NoteRest;
   const int channelNo = from.ChannelNoArray[channel];
   const int mask = from.MaskArray[channel];
   const int pitch = PitchPosition(rec);
@@ -157,7 +155,7 @@ void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelR
     c.ShownKind = kind;
     c.ShownMask = mask;
     c.ShownChannelNo = channelNo;
-    DrawKindGroup(s, pass, c, kind, mask, channelNo);
+    DrawKindGroup(s, pass, c, v, mask, channelNo);
   }
   c.ForceRedraw = 0;
 
@@ -173,22 +171,17 @@ void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelR
   DrawLevelBar(s, pass, channel, c, level < BarLines ? level : BarLines, sounding, kind);
 
   // 6-8. tone, volume, detune
-  const int tone = inUse ? RecordTone(rec) : BlankNumber;
+  const int tone = inUse ? v.Tone : BlankNumber;
   if (tone != c.ShownTone) {
     DrawSmallNumber3(s, tone, c.RowX + 123, c.RowY + 6);
     c.ShownTone = tone;
   }
-  const int volume = inUse ? RecordVolume(rec) : BlankNumber;
+  const int volume = inUse ? v.Volume : BlankNumber;
   if (volume != c.ShownVolume) {
     DrawSmallNumber3(s, volume, c.RowX + 164, c.RowY + 6);
     c.ShownVolume = volume;
   }
-  int detune = BlankSigned;
-  if (inUse) {
-    detune = RecordDetune(rec);
-    if (detune > DetuneLimit) detune = DetuneLimit;
-    if (detune < -DetuneLimit) detune = -DetuneLimit;
-  }
+  const int detune = inUse ? v.Detune : BlankSigned;
   if (detune != c.ShownDetune) {
     DrawSmallSignedNumber(s, detune, c.RowX + 205, c.RowY + 6);
     c.ShownDetune = detune;
@@ -198,7 +191,7 @@ void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelR
   const int32_t summary = static_cast<int32_t>(flags & EffectSummaryMask);
   if (summary != c.ShownEffectSummary) {
     c.ShownEffectSummary = summary;
-    DrawEffectGlyphs(s, c, rec, flags);
+    DrawEffectGlyphs(s, c, v);
   }
 
   // 10. pan marker
@@ -210,7 +203,7 @@ void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelR
 
   // 11. note name and lit key
   if (note != c.ShownNote) {
-    DrawNoteName(s, c, note);
+    DrawNoteName(s, c, v);
     DrawKeyChange(s, *pass.Keys, kind, c.ShownNote, note, c.RowX + 5, c.RowY + 15);
     c.ShownNote = note;
   }

@@ -11,10 +11,7 @@
 #include "panels/caches.h"
 #include "panels/keyboard.h"
 
-extern const char* const KindLabels[4];
 extern const uint8_t KindTags[4];
-extern const uint8_t NoteLetters[12];
-extern const uint8_t NoteSharps[12];
 
 // What every row of one frame reads besides its own cache and record, and
 // the frame's counts it adds to.

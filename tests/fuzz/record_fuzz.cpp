@@ -7,11 +7,13 @@
 // out well-formed whatever the snapshots hold.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "record/export_csv.h"
+#include "record/export_midi.h"
 #include "record/record_format.h"
-#include "record_export.h"
 
 namespace {
 
@@ -24,20 +26,82 @@ struct Count {
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
+uint32_t Vlq(const std::vector<uint8_t>& f, size_t* at, size_t end) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (*at >= end) std::abort();
+    const uint8_t b = f[(*at)++];
+    v = (v << 7) | (b & 0x7F);
+    if (!(b & 0x80)) return v;
+  }
+  std::abort();
+}
+
 // The chunks of the MIDI file: a header, then tracks that each end exactly
-// with an end-of-track event.
+// with an end-of-track event. Every note-on has a velocity and ends later in
+// its own track, and no two notes of one key overlap on a channel, nor meet
+// there from two tracks (whose order within a tick is the reader's).
 void CheckMidi(const std::vector<uint8_t>& f) {
   if (f.size() < 14 || Be32(f.data()) != 0x4D546864 || Be32(f.data() + 4) != 6) std::abort();
   const unsigned tracks = unsigned(f[10]) << 8 | f[11];
+  struct Span {
+    uint64_t on, off;
+    unsigned track;
+    bool operator<(const Span& o) const { return on < o.on; }
+  };
+  std::vector<Span> spans[16][128];
   size_t at = 14;
   for (unsigned t = 0; t < tracks; ++t) {
     if (f.size() - at < 8 || Be32(f.data() + at) != 0x4D54726B) std::abort();
     const size_t len = Be32(f.data() + at + 4);
     if (len < 4 || f.size() - at - 8 < len) std::abort();
-    at += 8 + len;
-    if (f[at - 3] != 0xFF || f[at - 2] != 0x2F || f[at - 1] != 0) std::abort();
+    const size_t end = at + 8 + len;
+    size_t p = at + 8;
+    uint64_t tick = 0;
+    int64_t open[16][128];
+    for (auto& ch : open)
+      for (auto& k : ch) k = -1;
+    while (p < end) {
+      tick += Vlq(f, &p, end);
+      if (p >= end) std::abort();
+      const uint8_t status = f[p++];
+      if (status == 0xFF) {
+        if (p >= end) std::abort();
+        const uint8_t type = f[p++];
+        const uint32_t n = Vlq(f, &p, end);
+        if (end - p < n) std::abort();
+        p += n;
+        if (type == 0x2F && p != end) std::abort();
+        continue;
+      }
+      if (status < 0x80 || status >= 0xF0) std::abort();  // the export writes every status
+      const size_t n = (status & 0xE0) == 0xC0 ? 1 : 2;
+      if (end - p < n) std::abort();
+      const int ch = status & 0x0F, key = f[p] & 0x7F;
+      if ((status & 0xF0) == 0x90) {
+        if (f[p + 1] == 0 || open[ch][key] >= 0) std::abort();
+        open[ch][key] = int64_t(tick);
+      } else if ((status & 0xF0) == 0x80) {
+        if (open[ch][key] < 0 || uint64_t(open[ch][key]) >= tick) std::abort();
+        spans[ch][key].push_back(Span{uint64_t(open[ch][key]), tick, t});
+        open[ch][key] = -1;
+      }
+      p += n;
+    }
+    for (auto& ch : open)
+      for (int64_t k : ch)
+        if (k >= 0) std::abort();
+    if (f[end - 3] != 0xFF || f[end - 2] != 0x2F || f[end - 1] != 0) std::abort();
+    at = end;
   }
   if (at != f.size()) std::abort();
+  for (auto& ch : spans)
+    for (auto& key : ch) {
+      std::sort(key.begin(), key.end());
+      for (size_t i = 1; i < key.size(); ++i)
+        if (key[i].on < key[i - 1].off || (key[i].on == key[i - 1].off && key[i].track != key[i - 1].track))
+          std::abort();
+    }
 }
 
 std::vector<uint8_t> Wrapped(const uint8_t* raw, size_t size) {

@@ -1,7 +1,8 @@
-"""The release zip holds exactly its seven files; every program imports only
-DLLs that come with Windows, has no link time stamp and carries the
-application manifest and the release's version; README.txt is the README's
-user guide; the notices name what the link maps show."""
+"""The release zip holds exactly its seven files; every program imports its
+own list of DLLs that come with Windows, no more and no fewer, has no link
+time stamp and carries the application manifest and the release's version;
+README.txt is the README's user guide; the notices name what the link maps
+show."""
 import os
 import re
 import zipfile
@@ -12,8 +13,15 @@ from pe import PeFile
 
 EXPECTED = ["zorvane.exe", "refrender.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt",
             "try-it/keltra-sim.exe", "try-it/try-it.cmd", "themes/example.txt"]
-# Shipped with every Windows from 7 on (msvcrt.dll as a system component).
-WINDOWS_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll", "winmm.dll"}
+# Each program's whole import list (import and delay-load tables), all of
+# them DLLs shipped with every Windows from 7 on (msvcrt.dll as a system
+# component). A program that needs another DLL, or one fewer, says so here.
+IMPORTS = {
+    "zorvane.exe": {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll",
+                    "winmm.dll"},
+    "refrender.exe": {"kernel32.dll", "msvcrt.dll"},
+    "try-it/keltra-sim.exe": {"advapi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll", "winmm.dll"},
+}
 SUPPORTED_OS = ["35138b9a-5d96-4fbd-8e2d-a2440225f93a", "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
                 "1f676c76-80e1-4239-95bb-83d0f6d0da78", "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"]
 RT_MANIFEST, RT_VERSION = 24, 16
@@ -42,8 +50,8 @@ def main():
         with open(path, "wb") as f:
             f.write(z.read(name))
         pe = PeFile(path)
-        dlls = sorted({d.lower() for d in pe.imported_dlls()})
-        check(dlls and set(dlls) <= WINDOWS_DLLS, "%s imports only Windows' own DLLs: %s" % (name, dlls))
+        dlls = [d.lower() for d in pe.imported_dlls()]
+        check(sorted(dlls) == sorted(IMPORTS[name]), "%s imports exactly %s: %s" % (name, sorted(IMPORTS[name]), dlls))
         check(pe.timestamp == 0 and pe.debug_entries() == 0, "%s has no link time stamp or debug directory" % name)
         res = pe.resources()
         manifest = res.get((RT_MANIFEST, 1), b"").decode("utf-8", "replace")

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "link/channel_record.h"
+#include "link/row_view.h"
 
 namespace {
 
@@ -91,17 +93,91 @@ TEST(ChannelRecord, PanPositionTable) {
   }
 }
 
-TEST(ChannelRecord, EffectGlyphTakesTheFirstRuleThatMatches) {
+// The four slots show the first rule that matches; the fifth mark comes from
+// the flag word: P for bit 12, else T for bit 13.
+TEST(ChannelRecord, EffectMarks) {
   const struct {
-    uint16_t slot;
-    uint8_t want;
+    bool flagWord;  // the fifth mark's input, else a slot's
+    uint32_t value;
+    char letter;
+    uint8_t glyph;
   } cases[] = {
-      {0x8010, 21},  // H wins over V
-      {0x8000, 21}, {0x0010, 35}, {0x0030, 35}, {0x0020, 33}, {0x0060, 33}, {0x0040, 36},
-      {0x00C0, 36}, {0x0080, 29}, {0x0180, 29}, {0x0100, 27},
-      {0x0000, 40}, {0x0200, 40}, {0x000F, 40}, {0x7E00, 40},  // bits never read give the dash
+      {false, 0x8010, 'H', 21},  // H wins over V
+      {false, 0x8000, 'H', 21}, {false, 0x0010, 'V', 35}, {false, 0x0030, 'V', 35}, {false, 0x0020, 'T', 33},
+      {false, 0x0060, 'T', 33}, {false, 0x0040, 'W', 36}, {false, 0x00C0, 'W', 36}, {false, 0x0080, 'P', 29},
+      {false, 0x0180, 'P', 29}, {false, 0x0100, 'N', 27},
+      // bits never read give the dash
+      {false, 0x0000, '.', 40}, {false, 0x0200, '.', 40}, {false, 0x000F, '.', 40}, {false, 0x7E00, '.', 40},
+      {true, 0x1000, 'P', 29}, {true, 0x2000, 'T', 33}, {true, 0x3000, 'P', 29}, {true, 0x0000, '.', 40},
+      {true, 0x0F01, '.', 40},  // the summary's other bits and InUse show no letter
+      {true, 0xFFFFCFFF, '.', 40},
   };
-  for (const auto& c : cases) EXPECT_EQ(EffectGlyph(c.slot), c.want) << std::hex << c.slot;
+  for (const auto& c : cases) {
+    const EffectMark m = c.flagWord ? FlagMarkOf(c.value) : EffectMarkOf(static_cast<uint16_t>(c.value));
+    EXPECT_EQ(m.Letter, c.letter) << c.flagWord << std::hex << c.value;
+    EXPECT_EQ(m.Glyph, c.glyph) << c.flagWord << std::hex << c.value;
+  }
+}
+
+// What a row shows, for the renderer and the exports alike.
+TEST(RowView, NoteNumbersMarksAndKindAsTheRowShowsThem) {
+  const struct Case {
+    const char* what;
+    bool inUse;
+    uint8_t note;
+    int16_t detune;
+    int kind;
+    uint16_t slot1;
+    uint32_t flags;
+    int wantNote, octave;
+    char letter;
+    bool sharp;
+    int wantDetune;
+    const char* name;
+    const char* label;
+    const char* marks;
+  } cases[] = {
+      {"all zero", false, 0, 0, 0, 0, 0, 97, 0, 0, false, 0, "", "\\\\\\", "....."},
+      {"o1C", true, 0, 0, 1, 0, 0, 0, 1, 'C', false, 0, "FM", " FM", "....."},
+      {"o5C+", true, 49, -5, 2, 0, 0, 49, 5, 'C', true, -5, "SSG", "SSG", "....."},
+      {"o6C+", true, 61, 0, 3, 0, 0, 61, 6, 'C', true, 0, "PCM", "PCM", "....."},
+      {"o8B", true, 95, 0, 5, 0, 0, 95, 8, 'B', false, 0, "FM", " FM", "....."},
+      {"o4E", true, 40, 0, 1, 0, 0, 40, 4, 'E', false, 0, "FM", " FM", "....."},
+      {"o2A+", true, 22, 0, 1, 0, 0, 22, 2, 'A', true, 0, "FM", " FM", "....."},
+      {"a rest", true, 96, 0, 1, 0, 0, 96, 0, 0, false, 0, "FM", " FM", "....."},
+      {"255 is a rest", true, 255, 0, 1, 0, 0, 96, 0, 0, false, 0, "FM", " FM", "....."},
+      {"not in use hides the note", false, 40, 12, 1, 0, 0, 97, 0, 0, false, 12, "FM", " FM", "....."},
+      {"detune below the limit", true, 40, -32768, 1, 0, 0, 40, 4, 'E', false, -9999, "FM", " FM", "....."},
+      {"detune above it", true, 40, 10000, 1, 0, 0, 40, 4, 'E', false, 9999, "FM", " FM", "....."},
+      {"H wins over V; P over T", true, 40, 9999, 1, 0x8010, 0x3000, 40, 4, 'E', false, 9999, "FM", " FM", "H...P"},
+      {"T alone", true, 40, 0, 1, 0x0100, 0x2000, 40, 4, 'E', false, 0, "FM", " FM", "N...T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Record r;
+    r.Set32(0, c.flags).Set8(21, c.note).Set16(10, static_cast<uint16_t>(c.detune)).Set16(32, c.slot1);
+    r.Set16(34, 0x0040).Set8(22, 7).Set8(23, 127);
+    if (c.inUse) r.InUse();
+    const RowView v = RowViewOf(r.bytes, c.kind);
+    EXPECT_EQ(v.InUse, c.inUse);
+    EXPECT_EQ(v.Note, c.wantNote);
+    if (c.wantNote < 96) {
+      EXPECT_EQ(v.Octave, c.octave);
+      EXPECT_EQ(v.Letter.Letter, c.letter);
+      EXPECT_EQ(v.Letter.Sharp, c.sharp);
+      EXPECT_EQ(v.Letter.Glyph, c.letter - 'A' + 14);  // the small font's A is cell 14
+    }
+    EXPECT_EQ(v.Detune, c.wantDetune);
+    EXPECT_EQ(v.Tone, 7);
+    EXPECT_EQ(v.Volume, 127);
+    EXPECT_STREQ(v.KindName, c.name);
+    EXPECT_STREQ(v.KindLabel, c.label);
+    std::string marks;
+    for (const EffectMark& m : v.Marks) marks += m.Letter;
+    std::string want = c.marks;
+    want[1] = 'W';  // slot 2 holds W in every case
+    EXPECT_EQ(marks, want);
+  }
 }
 
 }  // namespace

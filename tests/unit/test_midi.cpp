@@ -142,6 +142,36 @@ TEST(Midi, DrumsArePcmAndVoicesAreShared) {
   EXPECT_EQ(img.channel[1].pitch, (57 - 24) * 64 + 64 - 128);  // two semitones down
 }
 
+// A note struck again in the tick its old one ends: the old voice ends, the
+// new one sounds on.
+TEST(Midi, ANoteOffEndsTheOldestVoiceOfItsPitch) {
+  const Bytes file = Cat({Header(0, 1, 48), Track(Cat({{0x00, 0x90, 64, 90, 0x00, 60, 91},  // slots 0 and 1
+                                                       {0x30, 0x80, 64, 0},              // slot 0 free again
+                                                       {0x30, 0x90, 60, 92},             // the new 60 takes slot 0
+                                                       {0x00, 0x80, 60, 0},              // the old 60 ends
+                                                       {0x60, 0x80, 60, 0}, EndOfTrack}))});
+  MidiFile m;
+  std::string reason;
+  ASSERT_TRUE(Parse(file, &m, &reason)) << reason;
+  Sequence s;
+  ASSERT_TRUE(SequenceFromMidi(m, &s, &reason)) << reason;
+  std::vector<std::pair<int, int>> offs;  // slot, tick
+  for (const SeqEvent& e : s.events)
+    if (e.op == SeqOp::NoteOff) offs.push_back({e.slot, int(e.tick)});
+  EXPECT_EQ(offs, (std::vector<std::pair<int, int>>{{0, 48}, {1, 96}, {0, 192}}));
+  PlayerState p;
+  PlayerLoad(&p, s, true);
+  WorkImage img;
+  for (int ms : {1100, 1900}) {  // a beat is 48 ticks, half a second
+    PlayerAdvance(&p, ms - uint32_t(p.songMs));
+    PlayerImage(p, &img);
+    SCOPED_TRACE(ms);
+    EXPECT_EQ(img.channel[0].note, 60 - 24);
+    EXPECT_EQ(img.channel[0].volume, 92 * 100 / 127);
+    EXPECT_GT(img.channel[1].note, 95);
+  }
+}
+
 TEST(Midi, MalformedFilesFailCleanly) {
   const Bytes good = SmallFormat0();
   Bytes badLength = good;

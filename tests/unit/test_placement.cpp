@@ -58,4 +58,38 @@ TEST(Placement, StoredOriginKeptOrBroughtBack) {
   }
 }
 
+// Monitors as the system lists them, the primary anywhere: the primary's
+// work area first, the others in their order.
+TEST(Placement, MonitorOrderPrimaryFirst) {
+  struct Case {
+    const char* what;
+    int count;    // monitors listed, area i at x = 1000 i
+    int primary;  // its index, -1 none
+    std::vector<int> order;  // the areas' indexes as ReachableOrigin gets them
+  } cases[] = {
+      {"one", 1, 0, {0}},
+      {"the primary first already", 3, 0, {0, 1, 2}},
+      {"the primary second", 3, 1, {1, 0, 2}},
+      {"the primary last", 4, 3, {3, 0, 1, 2}},
+      {"no primary", 3, -1, {0, 1, 2}},
+      {"none at all", 0, -1, {}},
+      {"more than the list holds", 18, -1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"the primary beyond a full list", 18, 17, {17, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkAreaList list;
+    for (int i = 0; i < c.count; ++i) AddWorkArea(&list, ScreenRect{1000 * i, 0, 1000 * i + 1000, 800}, i == c.primary);
+    std::vector<int> order;
+    for (int i = 0; i < list.count; ++i) order.push_back(list.areas[i].left / 1000);
+    EXPECT_EQ(order, c.order);
+  }
+  // So the primary wins a tie wherever the system lists it.
+  WorkAreaList list;
+  AddWorkArea(&list, ScreenRect{0, 0, 1000, 1000}, false);
+  AddWorkArea(&list, ScreenRect{0, 1200, 1000, 2000}, true);
+  const Point32 got = ReachableOrigin({0, 1091}, Strip(2, 1), list.areas, list.count);
+  EXPECT_EQ(got.y, 1200);
+}
+
 }  // namespace

@@ -245,6 +245,48 @@ TEST(RecordFormat, ADamagedFileHeaderGivesNothing) {
   }
 }
 
+// A header whose checksum holds but whose values no window runs with: only
+// the two timer periods of the speed modes, one to four units, a delay the
+// reader can hold.
+TEST(RecordFormat, AHeaderWithValuesNoWindowRunsWithIsRefused) {
+  const struct {
+    const char* what;
+    uint32_t period;
+    uint8_t units;
+    uint16_t delayTicks;
+    const char* error;  // nullptr: read
+  } cases[] = {
+      {"period 16", 16, 2, 0, nullptr},
+      {"period 32", 32, 2, 0, nullptr},
+      {"period 0", 0, 2, 0, "timer period of 0 ms"},
+      {"period 1", 1, 2, 0, "timer period of 1 ms"},
+      {"period 31", 31, 2, 0, "timer period of 31 ms"},
+      {"period 64", 64, 2, 0, "timer period of 64 ms"},
+      {"period 2^32 - 1", 0xFFFFFFFFu, 2, 0, "timer period of 4294967295 ms"},
+      {"one unit", 32, 1, 0, nullptr},
+      {"four units", 32, 4, 0, nullptr},
+      {"no unit", 32, 0, 0, "gives 0 units"},
+      {"five units", 32, 5, 0, "gives 5 units"},
+      {"the longest delay", 16, 2, RecordMaxDelayTicks, nullptr},
+      {"a longer one", 16, 2, RecordMaxDelayTicks + 1, "display delay of 256 ticks"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordHeader h = SampleHeader();
+    h.TimerPeriod = c.period;
+    h.Units = c.units;
+    h.DelayTicks = c.delayTicks;
+    uint8_t bytes[RecordHeaderSize];
+    EncodeRecordHeader(h, bytes);
+    RecordHeader got;
+    std::string error;
+    const bool ok = DecodeRecordHeader(bytes, sizeof bytes, &got, &error);
+    EXPECT_EQ(ok, c.error == nullptr) << error;
+    if (c.error) EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    else EXPECT_EQ(got.TimerPeriod, c.period);
+  }
+}
+
 // A block with good checksums around raw bytes the writer never makes.
 std::vector<uint8_t> HandMadeFile(const std::vector<uint8_t>& raw, uint32_t claimedRaw = 0) {
   std::vector<uint8_t> file(RecordHeaderSize);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/exit_codes.h"
 #include "app/settings.h"
 #include "controls/commands.h"
 #include "controls/menu_texts.h"
@@ -56,6 +59,33 @@ TEST(Texts, EveryTextInBothLanguagesEnglishNeedsNoCjkFont) {
             "起動中のKELTRAが見つからないか、またはバージョンが合いません。");
   EXPECT_EQ(Utf8(UiText(Language::English, TextAboutTitle)), "About ZORVANE");
   EXPECT_EQ(Utf8(UiText(Language::English, TextAboutName)), "ZORVANE ver0.14");
+}
+
+// The README's table of exit codes quotes each start-up warning in both
+// languages: the table and the program say the same, code by code.
+TEST(Texts, StartUpWarningsAsTheReadmeQuotesThem) {
+  std::ifstream in(std::string(ZORVANE_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(in);
+  const struct {
+    int exitCode;
+    TextId text;
+  } warnings[] = {{ExitPlayerMissing, TextPlayerMissing}, {ExitPlayerInfo, TextPlayerInfo},
+                  {ExitSharedMemory, TextSharedMemory}};
+  std::map<int, std::vector<std::string>> quoted;  // exit code: the quotes of its row
+  const std::regex row(R"re(^\| (\d) \|(.*)\|\s*$)re"), quote(R"re("([^"]+)")re");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_match(line, m, row)) continue;
+    const std::string cells = m[2];
+    for (auto q = std::sregex_iterator(cells.begin(), cells.end(), quote); q != std::sregex_iterator(); ++q)
+      quoted[std::stoi(m[1])].push_back((*q)[1]);
+  }
+  for (const auto& w : warnings) {
+    SCOPED_TRACE(w.exitCode);
+    ASSERT_EQ(quoted[w.exitCode].size(), 2u);
+    EXPECT_EQ(quoted[w.exitCode][0], Utf8(UiText(Language::Japanese, w.text)));
+    EXPECT_EQ(quoted[w.exitCode][1], Utf8(UiText(Language::English, w.text)));
+  }
 }
 
 TEST(Texts, LanguageValue) {

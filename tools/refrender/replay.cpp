@@ -31,9 +31,10 @@
 #include "panels/frame.h"
 #include "panels/layout.h"
 #include "png_writer.h"
+#include "record/export_csv.h"
+#include "record/export_midi.h"
 #include "record/record_format.h"
 #include "record/replay_delay.h"
-#include "record_export.h"
 #include "theme_files.h"
 
 namespace {

@@ -1,0 +1,103 @@
+// The CSV export of a recording: a line per row and tick where what the row
+// shows changed, the fields as the row shows them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/snapshot.h"
+#include "record/export_csv.h"
+#include "sim/scenario.h"
+#include "sim/work_image.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out(1);
+  for (char c : line) {
+    if (c == ',') out.emplace_back();
+    else out.back() += c;
+  }
+  return out;
+}
+
+WorkSnapshot ScenarioSnapshot(const std::string& name) {
+  Scenario sc;
+  std::string error;
+  EXPECT_TRUE(LoadScenarioFile(std::string(ZORVANE_SOURCE_DIR) + "/tests/e2e/scenarios/" + name, &sc, &error)) << error;
+  std::vector<uint8_t> area(SimAreaSize(SimRecordsOffset));
+  BuildScenarioArea(sc, 0, area.data(), uint32_t(area.size()), SimRecordsOffset);
+  WorkSnapshot s = InitialSnapshot();
+  CopyWorkArea(&s, area.data(), area.size(), SimRecordsOffset, 4);
+  return s;
+}
+
+uint8_t* Rec(WorkSnapshot* s, int channel) { return s->Records + ChannelRecordSize * channel; }
+
+TEST(CsvExport, AStillScenarioGivesEveryRowOnceAndOneChangeOneRow) {
+  WorkSnapshot s = ScenarioSnapshot("display_busy.scn");
+  static CsvExport csv;
+  CsvBegin(&csv);
+  for (uint32_t t = 0; t < 10; ++t) {
+    if (t == 5) Rec(&s, 20)[23] = 90;   // Volume of channel 20
+    if (t == 7) Rec(&s, 30)[18] ^= 1;   // BarLevel: not a column, so no row
+    CsvTick(&csv, 1000 + t, 5000 + 32 * t, 4, s);
+  }
+  const auto lines = Lines(csv.text);
+  ASSERT_EQ(lines[0], "tick,ms,play_time,channel,kind,number,key,note,tone,volume,detune,pan,effects,key_on_count,masked");
+  ASSERT_EQ(lines.size(), 1u + 64 + 1);
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(Fields(lines[i]).size(), 15u) << lines[i];
+  for (int c = 0; c < 64; ++c) EXPECT_EQ(Fields(lines[1 + c])[3], std::to_string(c));
+  // What the rows show, from the scenario file.
+  const std::map<int, std::string> expected = {
+      {1, "0,0,123.45,1,FM,1,49,o5C+,12,100,-5,128,.....,5,0"},   // a sharp
+      {3, "0,0,123.45,3,FM,1,95,o8B,12,100,-5,128,.....,5,1"},    // masked
+      {4, "0,0,123.45,4,FM,1,,R,12,100,-5,128,.....,5,0"},        // a rest
+      {8, "0,0,123.45,8,FM,1,40,o4E,12,100,-5,128,HV..P,5,0"},    // effects, bit 12
+      {10, "0,0,123.45,10,FM,1,40,o4E,12,100,9999,128,HV..P,5,0"}, // detune as shown
+      {16, "0,0,123.45,16,FM,,40,o4E,12,100,-5,60,.....,5,0"},    // channel number 0
+      {40, "0,0,123.45,40,PCM,7,40,o4E,12,100,-5,128,WPN.P,5,0"},
+      {60, "0,0,123.45,60,-,7,,,,,,128,.....,5,0"},               // not in use
+  };
+  for (const auto& [c, row] : expected) EXPECT_EQ(lines[1 + c], row);
+  EXPECT_EQ(lines.back(), "5,160,123.45,20,FM,7,72,o7C,12,90,-5,60,.....,5,1");
+}
+
+TEST(CsvExport, ARowThatComesBackWithMoreUnitsGetsALineAgain) {
+  WorkSnapshot s = ScenarioSnapshot("display_busy.scn");
+  static CsvExport csv;
+  CsvBegin(&csv);
+  CsvTick(&csv, 0, 0, 2, s);
+  CsvTick(&csv, 1, 32, 1, s);
+  CsvTick(&csv, 2, 64, 2, s);
+  EXPECT_EQ(Lines(csv.text).size(), 1u + 32 + 16);
+}
+
+// ElapsedTime is in hundredths of a second: two digits after the point.
+TEST(CsvExport, PlayTimeInSecondsWithItsHundredths) {
+  const struct {
+    uint32_t hundredths;
+    const char* shown;
+  } cases[] = {{1205, "12.05"}, {12345, "123.45"}, {0, "0.00"}, {5, "0.05"}, {100, "1.00"}, {4294967295u, "42949672.95"}};
+  WorkSnapshot s = ScenarioSnapshot("display_busy.scn");
+  for (const auto& c : cases) {
+    static CsvExport csv;
+    CsvBegin(&csv);
+    s.Header[HdrElapsedTime] = c.hundredths;
+    CsvTick(&csv, 0, 0, 1, s);
+    const auto lines = Lines(csv.text);
+    ASSERT_GT(lines.size(), 1u);
+    EXPECT_EQ(Fields(lines[1])[2], c.shown) << c.hundredths;
+  }
+}
+
+}  // namespace
