@@ -14,7 +14,8 @@ GDI surface: what the picture itself costs, without the frame code and the
 mirror that find those calls.
 
 ZORVANE_CPU_SECONDS (default 20) sets the interval, ZORVANE_CPU_ROUNDS
-(default 1) how many times each mode is measured."""
+(default 1) how many times each mode is measured; ZORVANE_CPU_THEME runs
+zorvane.exe in a theme (its /t option), the floors as they are."""
 import os
 import shutil
 import sys
@@ -26,6 +27,7 @@ from harness import WIN32_DIR, Session  # noqa: E402
 
 SECONDS = float(os.environ.get("ZORVANE_CPU_SECONDS", "20"))
 ROUNDS = int(os.environ.get("ZORVANE_CPU_ROUNDS", "1"))
+THEME = os.environ.get("ZORVANE_CPU_THEME", "")
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -53,7 +55,7 @@ def measure(mode_args, screen, replay):
     """Shares of one core (zorvane, floor, replaying floor or None, player) over the same interval."""
     with Session("cpu", screen=screen) as s:
         s.start_sim()
-        s.start_zorvane("/4", *mode_args)
+        s.start_zorvane("/4", *(mode_args + (["/t" + THEME] if THEME else [])))
         s.wait_window("ZORVANE", 90)
         floor = os.path.join(WIN32_DIR, "zorvane-floor.exe")
         s.wine(floor, *mode_args)
@@ -91,8 +93,8 @@ def main():
         for _ in range(ROUNDS):
             z, f, r, p = measure(args, screen, replay)
             ratio = z / f if f > 0 else float("inf")
-            line = "%s, demo song, 4 units: zorvane.exe %.1f %% of one core, floor %.1f %%, ratio %.1f x" % (
-                label, z, f, ratio)
+            line = "%s, demo song, 4 units%s: zorvane.exe %.1f %% of one core, floor %.1f %%, ratio %.1f x" % (
+                label, ", theme " + THEME if THEME else "", z, f, ratio)
             if r is not None:
                 line += "; floor drawing the same calls %.1f %%, ratio %.1f x" % (r, r / f if f > 0 else float("inf"))
             print(line + " (player %.1f %%)" % p, flush=True)

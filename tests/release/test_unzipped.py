@@ -192,6 +192,16 @@ def test_still_picture_and_what_it_writes():
             r"Software\\Brinmoor", r"Software\\Brinmoor\\ZORVANE"))]
         check(not others, "no other registry key changed: %s" % others[:10])
 
+        # The themes folder beside zorvane.exe: /texample finds the zip's example.
+        themed = render(s, "example", "display_busy.scn", 4, "--frames", SETTLED, "--theme",
+                        os.path.join(SOURCE_DIR, "assets", "themes", "example.txt"))
+        start_unzipped_sim(s, folder, "--scenario", s.to_windows_path(SCENARIO))
+        zorvane = s.wine(os.path.join(folder, "zorvane.exe"), "/4", "/texample")
+        win = s.wait_window("ZORVANE", 90)
+        window_matches(s, win, themed, "display_busy.scn in the zip's example theme")
+        s.probe("post", "ZORVANE", WM_COMMAND, 40011, 0)
+        check(s.wait_exit(zorvane, 60) == 0, "ZORVANE closes normally")
+
 
 if __name__ == "__main__":
     run_cases([test_try_it_about_and_a_second_player, test_still_picture_and_what_it_writes])
