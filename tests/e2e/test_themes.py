@@ -11,38 +11,21 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import HOST_DIR, SOURCE_DIR, Image, Session, check, run_cases  # noqa: E402
+from test_display import SETTLED, window_matches  # noqa: E402
+from test_display import render as display_render  # noqa: E402
 
 SCENARIOS = os.path.join(SOURCE_DIR, "tests", "e2e", "scenarios")
 REFRENDER = os.path.join(HOST_DIR, "refrender")
 BOX = "ZORVANE - theme"
 WM_COMMAND, CMD_CLOSE = 0x0111, 1000
-SETTLED = 120
 
 
 def render(s, name, scenario, units, theme):
-    out = s.path(name + ".png")
-    r = subprocess.run([REFRENDER, "--scenario", os.path.join(SCENARIOS, scenario), "--units", str(units),
-                        "--frames", str(SETTLED), "--theme", theme, "--out", out],
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-    check(r.returncode == 0, "refrender failed: %s" % r.stdout.decode(errors="replace"))
-    return Image(out)
+    return display_render(s, name, scenario, units, "--frames", SETTLED, "--theme", theme)
 
 
 def shows(s, ref, what):
-    win = s.wait_window("ZORVANE", 90)
-    _, x, y, w, h = win[:5]
-    check((w, h) == (ref.width, ref.height), "%s: window %dx%d, reference %dx%d" % (what, w, h, ref.width, ref.height))
-    last = []
-
-    def same():
-        count, first = s.screenshot("shot.png").diff_count(x, y, ref)
-        last[:] = [count, first[:5]]
-        return count == 0
-
-    try:
-        s.wait_for(same, 60, what)
-    except AssertionError:
-        raise AssertionError("%s: %d pixels differ, first (x, y, shown, expected): %s" % (what, last[0], last[1]))
+    window_matches(s, s.wait_window("ZORVANE", 90), ref, what)
 
 
 def close(s, proc):

@@ -16,6 +16,18 @@
 
 namespace {
 
+// Hooks that draw every frame through the window's mirror, as the display
+// thread does.
+RunHooks MirroredHooks(const PixelSheet* sheets) {
+  static MirrorSurface mirror;
+  RunHooks hooks;
+  hooks.frameSurface = [sheets](DisplayRun& display, const Surface& window, int width, int height) {
+    return StartFrameMirror(&mirror, sheets, window, width, height, display);
+  };
+  hooks.frameDone = [] { FlushMirror(&mirror); };
+  return hooks;
+}
+
 // The picture after `frames` frames of the demo song on 2 units, drawn
 // through the window's mirror when `mirrored`, every frame's picture to
 // `each` when given.
@@ -24,14 +36,7 @@ std::vector<uint32_t> DemoPicture(const Palette& colours, long frames, bool mirr
   static PixelSheet sheets[SheetCount];
   EXPECT_TRUE(LoadPixelSheets(sheets, colours));
   ScriptedRun run{"demo", "", false, false, {{2, frames, -1}}, &colours};
-  static MirrorSurface mirror;
-  RunHooks hooks;
-  if (mirrored) {
-    hooks.frameSurface = [&](DisplayRun& display, const Surface& window, int width, int height) {
-      return StartFrameMirror(&mirror, sheets, window, width, height, display);
-    };
-    hooks.frameDone = [&] { FlushMirror(&mirror); };
-  }
+  RunHooks hooks = mirrored ? MirroredHooks(sheets) : RunHooks();
   std::vector<uint32_t> last;
   hooks.afterFrame = [&](long k, const PixelCanvas& canvas, uint64_t) {
     if (each) each(k, canvas);
@@ -131,14 +136,7 @@ TEST(ThemePictures, TheMirrorStaysExactWithMoreColoursThanItsTable) {
   std::vector<uint64_t> straight, mirrored;
   for (bool mirror : {false, true}) {
     ScriptedRun run{"demo", "", false, false, {{4, 400, 250}}, &p};
-    static MirrorSurface m;
-    RunHooks hooks;
-    if (mirror) {
-      hooks.frameSurface = [&](DisplayRun& display, const Surface& window, int width, int height) {
-        return StartFrameMirror(&m, sheets, window, width, height, display);
-      };
-      hooks.frameDone = [&] { FlushMirror(&m); };
-    }
+    RunHooks hooks = mirror ? MirroredHooks(sheets) : RunHooks();
     std::vector<uint64_t>& hashes = mirror ? mirrored : straight;
     hooks.afterFrame = [&](long, const PixelCanvas&, uint64_t hash) { hashes.push_back(hash); };
     std::string error;
