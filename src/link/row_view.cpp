@@ -29,10 +29,13 @@ RowView RowViewOf(const uint8_t* rec, int kind) {
   v.Volume = RecordVolume(rec);
   const int detune = RecordDetune(rec);
   v.Detune = detune > DetuneShownLimit ? DetuneShownLimit : detune < -DetuneShownLimit ? -DetuneShownLimit : detune;
-  for (int slot = 0; slot < 4; ++slot) v.Marks[slot] = EffectMarkOf(RecordEffect(rec, slot));
-  v.Marks[4] = FlagMarkOf(flags);
   v.Kind = kind & 3;
   v.KindName = KindTexts[v.Kind].name;
   v.KindLabel = KindTexts[v.Kind].label;
   return v;
+}
+
+void RowEffectMarks(const uint8_t* rec, EffectMark out[5]) {
+  for (int slot = 0; slot < 4; ++slot) out[slot] = EffectMarkOf(RecordEffect(rec, slot));
+  out[4] = FlagMarkOf(RecordChannelFlags(rec));
 }

@@ -21,7 +21,6 @@ struct RowView {
   NoteLetter Letter;    // for a key
   int Tone, Volume;     // shown only in use
   int Detune;           // clamped to +-9999 as shown; shown only in use
-  EffectMark Marks[5];  // the four effect slots, then P or T from the flag word
   int Kind;             // the kind byte mod 4: 0 none, 1 FM, 2 SSG, 3 PCM
   const char* KindName;   // "FM", "SSG", "PCM"; "" for no sound source
   const char* KindLabel;  // the row's three cells: " FM", "SSG", "PCM", or the dotted placeholders
@@ -31,3 +30,6 @@ constexpr int DetuneShownLimit = 9999;
 
 // The row of a record whose channel has the kind byte `kind` (KindArray).
 RowView RowViewOf(const uint8_t* rec, int kind);
+// The row's five effect marks: the four effect slots, then P or T from the
+// flag word. Apart from RowViewOf, as the row draws them only when they change.
+void RowEffectMarks(const uint8_t* rec, EffectMark out[5]);

@@ -86,9 +86,11 @@ void DrawLevelBar(const Surface& s, const RowPass& pass, int channel, ChannelRow
   DrawLines(s, lines.Bar, wanted, 64, at, &lines.BarStepsKnown, &lines.BarSteps);
 }
 
-void DrawEffectGlyphs(const Surface& s, const ChannelRowCache& c, const RowView& v) {
+void DrawEffectGlyphs(const Surface& s, const ChannelRowCache& c, const uint8_t* rec) {
+  EffectMark marks[5];
+  RowEffectMarks(rec, marks);
   GlyphCode codes[6];
-  for (int i = 0; i < 5; ++i) codes[i] = v.Marks[i].Glyph;
+  for (int i = 0; i < 5; ++i) codes[i] = marks[i].Glyph;
   codes[5] = 0;
   DrawSmallGlyphs(s, codes, c.RowX + 250, c.RowY + 6);
 }
@@ -191,7 +193,7 @@ void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelR
   const int32_t summary = static_cast<int32_t>(flags & EffectSummaryMask);
   if (summary != c.ShownEffectSummary) {
     c.ShownEffectSummary = summary;
-    DrawEffectGlyphs(s, c, v);
+    DrawEffectGlyphs(s, c, rec);
   }
 
   // 10. pan marker

@@ -33,7 +33,9 @@ ExportRow ExportRowOf(const WorkSnapshot& s, int channel, const uint8_t* rec, co
     r.detune = v.Detune;
   }
   r.pan = RecordPan(rec);
-  for (int i = 0; i < 5; ++i) r.effects[i] = v.Marks[i].Letter;
+  EffectMark marks[5];
+  RowEffectMarks(rec, marks);
+  for (int i = 0; i < 5; ++i) r.effects[i] = marks[i].Letter;
   r.effects[5] = 0;
   r.keyOnCount = RecordKeyOnCount(rec);
   r.masked = s.MaskArray[channel] != 0;

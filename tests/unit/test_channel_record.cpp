@@ -173,7 +173,9 @@ TEST(RowView, NoteNumbersMarksAndKindAsTheRowShowsThem) {
     EXPECT_STREQ(v.KindName, c.name);
     EXPECT_STREQ(v.KindLabel, c.label);
     std::string marks;
-    for (const EffectMark& m : v.Marks) marks += m.Letter;
+    EffectMark shown[5];
+    RowEffectMarks(r.bytes, shown);
+    for (const EffectMark& m : shown) marks += m.Letter;
     std::string want = c.marks;
     want[1] = 'W';  // slot 2 holds W in every case
     EXPECT_EQ(marks, want);
