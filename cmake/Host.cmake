@@ -3,6 +3,7 @@
 option(ZORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ZORVANE_BENCH "Build the benchmarks" OFF)
 set(ZORVANE_WIN32_DIR "" CACHE PATH "Build folder of the Win32 programs (for end-to-end tests)")
+set(ZORVANE_WIN32_FFMPEG "" CACHE FILEPATH "A Windows ffmpeg.exe (for the end-to-end tests of refrender.exe --video)")
 
 if(ZORVANE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

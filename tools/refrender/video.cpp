@@ -413,7 +413,7 @@ int RunVideo(int argc, char** argv) {
     Part part;
     part.frames = parts[k];
     part.name = "part" + std::to_string(k) + ".mp4";
-    names.push_back(part.name);
+    names.push_back(JoinPath(run.work, part.name));
     run.files.push_back(part.name);
     run.parts.push_back(part);
   }
@@ -517,11 +517,19 @@ int RunVideo(int argc, char** argv) {
                             JoinPath(run.work, partial));
   std::string said;
   int code = -1;
-  if (!RunToEnd(&run, join, nullptr, &said, &code, &error)) {
-    if (!Interrupted()) return Report(error);
-    run.Clean();
-    std::fprintf(stderr, "refrender: interrupted; nothing was written\n");
-    return 130;
+  bool flacInstead = false;
+  for (;;) {
+    if (!RunToEnd(&run, join, nullptr, &said, &code, &error)) {
+      if (!Interrupted()) return Report(error);
+      run.Clean();
+      std::fprintf(stderr, "refrender: interrupted; nothing was written\n");
+      return 130;
+    }
+    if (code == 0 || flacInstead || o.audio.empty() || !RefusesAlacInMp4(said)) break;
+    flacInstead = true;
+    sound.sound.codec = "flac";
+    said.clear();
+    join.args = JoinArguments(JoinPath(run.work, "parts.txt"), &sound.sound, JoinPath(run.work, partial));
   }
   if (code != 0)
     return Report("ffmpeg failed to join the parts (exit " + std::to_string(code) + ")" +
@@ -540,6 +548,7 @@ int RunVideo(int argc, char** argv) {
                 s, sound.offset < 0 ? "before" : "after", sound.fromSongStart ? ", where the song starts" : "",
                 static_cast<long long>(sound.sound.shift < 0 ? -sound.sound.shift : sound.sound.shift), sound.rate,
                 sound.sound.shift < 0 ? "cut from its head" : "of silence before it");
+    if (flacInstead) std::printf("sound coded as FLAC: this ffmpeg cannot put ALAC in MP4\n");
   }
   if (h.DelayTicks > 0)
     std::printf("display delay /d%u: each frame shows the player as it stood %u ms (%u ticks) before the frame was on screen\n",

@@ -186,6 +186,10 @@ const char* SoundCodec(bool compat, const std::string& out) {
   return EndsWith(out, ".mkv") ? "flac" : "alac";
 }
 
+bool RefusesAlacInMp4(const std::string& e) {
+  return e.find("codec alac") != std::string::npos && e.find("not currently supported in container") != std::string::npos;
+}
+
 std::string SoundFilter(const VideoSound& s) {
   // Timestamps from the samples themselves, so a gap or an offset in the
   // file does not move it; then silence before it or its head cut, in whole
@@ -211,6 +215,8 @@ std::vector<std::string> JoinArguments(const std::string& list, const VideoSound
   if (sound) {
     a.insert(a.end(), {"-filter:a", SoundFilter(*sound), "-map", "1:a:0", "-c:a", sound->codec});
     if (std::strcmp(sound->codec, "aac") == 0) a.insert(a.end(), {"-b:a", "256k"});
+    // FLAC in MP4 is standard now, but older ffmpeg calls it experimental.
+    if (std::strcmp(sound->codec, "flac") == 0 && EndsWith(out, ".mp4")) a.insert(a.end(), {"-strict", "experimental"});
   }
   if (EndsWith(out, ".mp4")) a.insert(a.end(), {"-movflags", "+faststart"});
   a.insert(a.end(), {"-y", out});

@@ -80,11 +80,15 @@ int64_t VideoSamples(uint32_t frames, uint32_t periodMs, int sampleRate);
 // The sound's codec for the output: lossless with lossless video (ALAC, or
 // FLAC in .mkv), AAC with --compat.
 const char* SoundCodec(bool compat, const std::string& out);
+// True when ffmpeg's error says its MP4 writer cannot hold ALAC (before
+// ffmpeg 4.2): the sound then goes in as FLAC, lossless too.
+bool RefusesAlacInMp4(const std::string& ffmpegErrors);
 std::string SoundFilter(const VideoSound& s);
 // ffmpeg's arguments to join the parts (listed in `list`) without coding
 // them again and lay the sound, when there is one, under them.
 std::vector<std::string> JoinArguments(const std::string& list, const VideoSound* sound, const std::string& out);
-// The concat list naming the parts' files (names in the list's folder).
+// The concat list naming the parts' files. Whole paths: an older ffmpeg on
+// Windows does not find names beside the list.
 std::string PartList(const std::vector<std::string>& names);
 // ffmpeg's arguments that read the first bit of a sound file and write it as
 // WAV to standard output, whose header tells the rate and channels.

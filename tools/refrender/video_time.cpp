@@ -149,7 +149,7 @@ bool SongStartOffset(const std::vector<PlayPoint>& ticks, uint32_t delayTicks, u
     const PlayPoint& now = ticks[i - delayTicks];
     const PlayPoint& before = ticks[i - delayTicks - 1];
     const uint32_t frames = now.frame - before.frame;
-    const bool steady = now.playing && before.playing && now.playTime >= before.playTime &&
+    const bool steady = now.playing && before.playing && now.playTime > before.playTime &&
                         (now.playTime - before.playTime) * 10 <= 3 * periodMs * frames;
     if (!steady) {
       if (estimates.size() >= Enough) break;
