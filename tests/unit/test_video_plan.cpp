@@ -316,17 +316,23 @@ TEST(VideoFrames, PlanesAndPackedRgbComeFromTheCanvasOnTheBackdrop) {
 
 TEST(VideoFrames, OnlyChangedRowsAreConvertedAndEveryFrameIsWhole) {
   // Frames of a canvas that changes a pixel at a time equal a conversion
-  // from scratch every time.
-  constexpr int W = 7, H = 5;
+  // from scratch every time, with frames kept in turn for a pipe too. Rows
+  // of 150 pixels: three runs, the last a short one.
+  constexpr int W = 150, H = 5;
   std::vector<uint32_t> canvas(W * H);
   for (int i = 0; i < W * H; ++i) canvas[size_t(i)] = uint32_t(i * 0x010203);
-  RawFrames kept;
-  InitRawFrames(&kept, W, H, true, 9, 8, 2, 3, 0x303030);
+  RawFrames kept, ring;
+  InitRawFrames(&kept, W, H, true, 155, 8, 2, 3, 0x303030);
+  InitRawFrames(&ring, W, H, true, 155, 8, 2, 3, 0x303030);
+  ring.ring.resize(3, ring.ring[0]);  // as HandOverFrames keeps them
+  ring.converted.resize(3, 0);
   for (int step = 0; step < 40; ++step) {
-    canvas[size_t((step * 11) % (W * H))] ^= 0x00FFFFFFu >> (step % 3);
+    canvas[size_t((step * 137) % (W * H))] ^= 0x00FFFFFFu >> (step % 3);
     RawFrames fresh;
-    InitRawFrames(&fresh, W, H, true, 9, 8, 2, 3, 0x303030);
-    ASSERT_EQ(RawFrame(&kept, canvas.data()), RawFrame(&fresh, canvas.data())) << "step " << step;
+    InitRawFrames(&fresh, W, H, true, 155, 8, 2, 3, 0x303030);
+    const std::vector<uint8_t>& expected = RawFrame(&fresh, canvas.data());
+    ASSERT_EQ(RawFrame(&kept, canvas.data()), expected) << "step " << step;
+    ASSERT_EQ(RawFrame(&ring, canvas.data()), expected) << "step " << step << ", in turn";
   }
 }
 

@@ -52,6 +52,9 @@ std::string OwnProgramPath();
 // `name` in the folders of PATH ("ffmpeg" finds ffmpeg.exe on Windows);
 // empty when none is there.
 std::string FindOnPath(const std::string& name);
+// The path from the root (the folder must exist); the path itself when it
+// cannot be had.
+std::string AbsolutePath(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsFile(const std::string& path);
 // A new folder in `parent` whose name starts with `stem`.

@@ -166,6 +166,14 @@ std::string FindOnPath(const std::string& name) {
   return std::string();
 }
 
+std::string AbsolutePath(const std::string& path) {
+  char* full = realpath(path.c_str(), nullptr);
+  if (!full) return path;
+  const std::string out = full;
+  std::free(full);
+  return out;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

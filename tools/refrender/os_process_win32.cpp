@@ -144,6 +144,12 @@ std::string FindOnPath(const std::string& name) {
   return n > 0 && n < sizeof found && IsFile(found) ? std::string(found, n) : std::string();
 }
 
+std::string AbsolutePath(const std::string& path) {
+  char full[MAX_PATH * 2];
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full ? std::string(full, n) : path;
+}
+
 bool IsDirectory(const std::string& path) {
   const DWORD a = GetFileAttributesA(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);

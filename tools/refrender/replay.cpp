@@ -42,14 +42,16 @@
 namespace {
 
 const char Usage[] =
-    "usage: refrender --replay FILE.zrec (--png DIR | --raw [--planar] [--pad WxH+X+Y] | --info) [--zoom 1-4] [--from S] [--to S]\n"
+    "usage: refrender --replay FILE.zrec (--png DIR | --raw [--planar] [--pad WxH+X+Y] [--zero-copy] | --info) [--zoom 1-4] [--from S] [--to S]\n"
     "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
     "  Draws every recorded tick as ZORVANE's window showed it (with the display\n"
     "  delay it ran with). --png writes DIR/frame-NNNNNN.png\n"
     "  (NNNNNN counts ticks from the recording's first); --raw writes RGB24 frames\n"
     "  to standard output (size and rate from --info; --planar: each frame as\n"
     "  three planes, G, B, R, ffmpeg's gbrp; --pad: each frame W x H on the\n"
-    "  display's idle grey, the picture at X,Y); --info describes the\n"
+    "  display's idle grey, the picture at X,Y; --zero-copy: on Linux, the\n"
+    "  frames' pages handed to the pipe, whose reader must copy them out, as\n"
+    "  ffmpeg does); --info describes the\n"
     "  recording. --from and --to pick the frames from S seconds on and before S\n"
     "  seconds (from the first tick). --zoom Z draws every pixel as a Z x Z block,\n"
     "  as ZORVANE's /z option (give it to --info too for the size). Every frame has\n"
@@ -64,6 +66,7 @@ struct ReplayOptions {
   bool raw = false, info = false;
   bool planar = false;  // --raw as three planes, G then B then R (ffmpeg's gbrp)
   int padWidth = 0, padHeight = 0, padX = 0, padY = 0;  // --raw on a larger frame
+  bool zeroCopy = false;  // --raw's pages handed to the pipe, not copied in
   int zoom = 1;
   double from = 0, to = 1e18;
 };
@@ -85,6 +88,8 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
       o->raw = true;
     } else if (a == "--planar") {
       o->planar = true;
+    } else if (a == "--zero-copy") {
+      o->zeroCopy = true;
     } else if (a == "--info") {
       o->info = true;
     } else if (a == "--pad") {
@@ -118,7 +123,7 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
   if (!o->midiOut.empty() && o->midiOut == o->csvOut) return *error = "--midi and --csv name the same file", false;
   if (o->to <= o->from) return *error = "--to must lie after --from", false;
   if (o->planar && !o->raw) return *error = "--planar goes with --raw", false;
-  if (o->padWidth && !o->raw) return *error = "--pad goes with --raw", false;
+  if ((o->padWidth || o->zeroCopy) && !o->raw) return *error = "--pad and --zero-copy go with --raw", false;
   return true;
 }
 
@@ -155,8 +160,7 @@ void SetUnits(Replayer* r, int units) {
 bool WriteFrame(Replayer* r, uint32_t frame) {
   const PixelCanvas& c = r->canvas;
   if (r->options.raw) {
-    const std::vector<uint8_t>& bytes = RawFrame(&r->raw, c.pixels.data());
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+    if (!WriteRawFrame(&r->raw, RawFrame(&r->raw, c.pixels.data()))) {
       r->error = "cannot write frames to standard output";
       return false;
     }
@@ -347,6 +351,7 @@ int RunReplay(int argc, char** argv) {
     return 2;
   }
   if (o.raw) InitRawFrames(&r.raw, width, height, o.planar, o.padWidth, o.padHeight, o.padX, o.padY, VideoBackdrop);
+  if (o.raw && o.zeroCopy) HandOverFrames(&r.raw);
   for (int s = 0; s < SheetCount; ++s) r.canvas.sheets[s] = &r.sheets[s];
   r.surface = ZoomedSurface(&r.zoom, PixelSurface(&r.canvas), o.zoom);
   SetUnits(&r, h.Units);

@@ -400,7 +400,7 @@ int RunVideo(int argc, char** argv) {
 
   // Everything is written in a folder beside the output and moved into
   // place when whole, so a failed run leaves nothing that looks finished.
-  if (!MakeWorkFolder(outFolder, "." + outName + ".", &run.work, &error)) return Report(error);
+  if (!MakeWorkFolder(AbsolutePath(outFolder), "." + outName + ".", &run.work, &error)) return Report(error);
   const std::string ext = o.out.substr(o.out.size() - 4);
   if (!o.quiet) {
     std::fprintf(stderr, "rendering %lu frames of %d x %d at %s frames a second (zoom %d), in %zu part%s\n",
@@ -427,7 +427,7 @@ int RunVideo(int argc, char** argv) {
     char from[32], to[32];
     std::snprintf(from, sizeof from, "%.6f", FrameBound(p.frames.first, period));
     std::snprintf(to, sizeof to, "%.6f", FrameBound(p.frames.first + p.frames.count, period));
-    source.args = {"--replay", o.file, "--raw", "--from", from, "--to", to};
+    source.args = {"--replay", o.file, "--raw", "--zero-copy", "--from", from, "--to", to};
     if (SourceIsPlanar(coding)) source.args.push_back("--planar");
     if (picture.padded) source.args.insert(source.args.end(), {"--pad", PadArgument(picture)});
     source.output = frames.write;
