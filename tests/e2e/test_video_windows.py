@@ -78,6 +78,7 @@ def test_a_video_with_sound_made_on_windows_is_the_replay_frame_for_frame():
         rc, text, errors = windows(s, exe, "--replay", rec, "--video", out, "--zoom", 2, "--audio", wav,
                                    "--audio-offset", "0.5")
         check(rc == 0 and "video: " in text, "refrender.exe --video: exit %d: %s %s" % (rc, text, errors))
+        said = text
         check(" parts\n" in errors.replace("\r", ""), "not coded in parts: %s" % errors)
         replay = subprocess.Popen([REFRENDER, "--replay", rec, "--raw", "--zoom", "2"], stdout=subprocess.PIPE)
         expected = frame_hashes(replay.stdout, "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
@@ -100,8 +101,8 @@ def test_a_video_with_sound_made_on_windows_is_the_replay_frame_for_frame():
         codec = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name",
                                 "-of", "csv=p=0", out], stdout=subprocess.PIPE, check=True).stdout.decode().strip()
         # ffmpeg before 4.2 cannot put ALAC in MP4: refrender says so and takes FLAC.
-        check(codec == "alac" or (codec == "flac" and "cannot put ALAC in MP4" in text), "sound coded as %s: %s"
-              % (codec, text))
+        check(codec == "alac" or (codec == "flac" and "cannot put ALAC in MP4" in said), "sound coded as %s: %s"
+              % (codec, said))
         at, samples = onset_s(out)
         print("Windows ffmpeg: the tone starts at %.4f s (expected 1.5000 s)" % at, flush=True)
         check(abs(at - 1.5) <= 0.005, "the tone starts at %.4f s, not 1.5 s" % at)

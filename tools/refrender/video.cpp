@@ -362,7 +362,11 @@ int RunVideo(int argc, char** argv) {
     probe.args = SoundProbeArguments(o.audio);
     std::string wav, said;
     int code = -1;
-    if (!RunToEnd(&run, probe, &wav, &said, &code, &error)) return Interrupted() ? 130 : Report(error);
+    if (!RunToEnd(&run, probe, &wav, &said, &code, &error)) {
+      if (!Interrupted()) return Report(error);
+      std::fprintf(stderr, "refrender: interrupted; nothing was written\n");
+      return 130;
+    }
     int channels = 0;
     if (code != 0 || !ParseWavHeader(reinterpret_cast<const uint8_t*>(wav.data()), wav.size(), &sound.rate, &channels))
       return Report(o.audio + " holds no sound ffmpeg can read; no video written" +
@@ -466,7 +470,16 @@ int RunVideo(int argc, char** argv) {
     }
     std::fflush(stderr);
   };
+  auto interrupted = [&]() {
+    if (shownLength) std::fputc('\n', stderr);
+    run.Clean();
+    std::fprintf(stderr, "refrender: interrupted; nothing was written\n");
+    return 130;
+  };
   for (;;) {
+    // Ctrl-C on a terminal reaches the children too: the first to end may
+    // be one of them, which is no failure of its own.
+    if (Interrupted()) return interrupted();
     bool all = true;
     long done = 0;
     for (Part& p : run.parts) {
@@ -478,23 +491,21 @@ int RunVideo(int argc, char** argv) {
       all = all && a && b && c && ended;
       done += std::min<long>(p.reader.frames, long(p.frames.count));
       if (!p.encoder.running && p.encoder.exitCode != 0) {
+        SleepMs(100);
+        if (Interrupted()) return interrupted();
         if (shownLength) std::fputc('\n', stderr);
         const std::string said = Trimmed(p.encoderText);
         return Report("ffmpeg failed (exit " + std::to_string(p.encoder.exitCode) + ")" +
                       (said.empty() ? std::string() : ": " + said));
       }
     }
-    if (Interrupted()) {
-      if (shownLength) std::fputc('\n', stderr);
-      run.Clean();
-      std::fprintf(stderr, "refrender: interrupted; nothing was written\n");
-      return 130;
-    }
     show(done);
     if (all) break;
     SleepMs(100);
   }
   if (shownLength) std::fputc('\n', stderr);  // the line kept up to date stays
+  shownLength = 0;
+  if (Interrupted()) return interrupted();
   for (const Part& p : run.parts) {
     // A damaged recording ends every frame source with its error: the
     // frames before the damage are all the parts hold.
@@ -519,12 +530,7 @@ int RunVideo(int argc, char** argv) {
   int code = -1;
   bool flacInstead = false;
   for (;;) {
-    if (!RunToEnd(&run, join, nullptr, &said, &code, &error)) {
-      if (!Interrupted()) return Report(error);
-      run.Clean();
-      std::fprintf(stderr, "refrender: interrupted; nothing was written\n");
-      return 130;
-    }
+    if (!RunToEnd(&run, join, nullptr, &said, &code, &error)) return Interrupted() ? interrupted() : Report(error);
     if (code == 0 || flacInstead || o.audio.empty() || !RefusesAlacInMp4(said)) break;
     flacInstead = true;
     sound.sound.codec = "flac";
