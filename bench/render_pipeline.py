@@ -5,7 +5,7 @@ demo song on four units in high-speed mode, at zoom 1 and 3, held to a number
 of cores; then where refrender --video's time goes.
 
   python3 bench/render_pipeline.py --refrender build/bench/refrender [--cores 4] [--seconds 60]
-                                   [--zooms 1,3] [--rounds 1] [--before COMMIT]
+                                   [--zooms 1,3] [--rounds 1] [--before COMMIT] [--split-only]
 
 Memory is the largest sum of the resident sizes of the whole process tree,
 sampled every 20 ms from /proc; cores used is the processor time the tree
@@ -94,6 +94,7 @@ def main():
     ap.add_argument("--zooms", default="1,3")
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--before", default=BEFORE, help="the commit whose render-video.sh to compare with")
+    ap.add_argument("--split-only", action="store_true", help="only where the time goes")
     a = ap.parse_args()
     refrender = os.path.abspath(a.refrender)
     available = sorted(os.sched_getaffinity(0))
@@ -112,7 +113,7 @@ def main():
         print("%-24s %-5s %-10s %8s %8s %10s %9s %10s" % ("pipeline", "zoom", "size", "wall s", "fps", "x realtime",
                                                        "peak MB", "cores used"))
         zooms = [int(z) for z in a.zooms.split(",")]
-        for zoom in zooms:
+        for zoom in zooms if not a.split_only else []:
             for _ in range(a.rounds):
                 for name, cmd in [("render-video.sh before", ["bash", old, rec, os.path.join(tmp, "old.mp4"), "--zoom",
                                                                str(zoom)]),
@@ -129,7 +130,8 @@ def main():
         print("\nwhere refrender --video's processor time goes, per frame (each stage alone, one pipe)")
         print("%-5s %9s %9s %10s %9s %9s %9s" % ("zoom", "drawing", "the pipe", "enlarging", "coding", "joining",
                                                 "in all"))
-        draw = "%s --replay %s --raw --planar" % (refrender, rec)
+        # As --video's frame sources draw them: planes, handed to the pipe.
+        draw = "%s --replay %s --raw --planar --zero-copy" % (refrender, rec)
         raw = "-f rawvideo -pixel_format yuv444p -video_size 1600x700 -framerate 125/2 -i -"
         x264 = ("-c:v libx264 -preset ultrafast -qp 0 -colorspace rgb "
                 "-x264-params threads=1:cabac=1:partitions=i4x4:rc-lookahead=0:sync-lookahead=0:bframes=0")

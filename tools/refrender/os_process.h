@@ -29,6 +29,7 @@ struct ChildSpec {
   PipeEnd input = NoPipe;         // NoPipe: the null device
   PipeEnd output = NoPipe;
   PipeEnd errors = NoPipe;
+  std::string folder;             // where it runs; empty: where this process does
 };
 
 struct Child {

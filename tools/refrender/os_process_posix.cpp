@@ -63,6 +63,7 @@ long ReadAvailable(PipeEnd end, char* buffer, size_t size) {
 bool StartChild(const ChildSpec& spec, Child* child, std::string* error) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!spec.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.folder.c_str());
   const PipeEnd ends[3] = {spec.input, spec.output, spec.errors};
   for (int fd = 0; fd < 3; ++fd) {
     if (ends[fd] == NoPipe)

@@ -88,8 +88,8 @@ bool StartChild(const ChildSpec& spec, Child* child, std::string* error) {
   buffer.push_back(0);
   PROCESS_INFORMATION pi;
   ZeroMemory(&pi, sizeof pi);
-  const BOOL ok = CreateProcessA(spec.program.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                 &si, &pi);
+  const BOOL ok = CreateProcessA(spec.program.c_str(), buffer.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 spec.folder.empty() ? nullptr : spec.folder.c_str(), &si, &pi);
   if (!ok) *error = LastError("cannot run " + spec.program);
   for (HANDLE h : ends) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
   for (HANDLE h : nulls)

@@ -385,7 +385,7 @@ int RunVideo(int argc, char** argv) {
         return Report("--audio-song-start: " + why);
       sound.fromSongStart = true;
     }
-    sound.sound.file = o.audio;
+    sound.sound.file = AbsolutePath(o.audio);  // the joining runs in the work folder
     sound.sound.channels = channels;
     sound.sound.shift = SamplesFor(sound.offset, sound.rate);
     sound.sound.length = VideoSamples(survey.inRange, period, sound.rate);
@@ -404,7 +404,7 @@ int RunVideo(int argc, char** argv) {
 
   // Everything is written in a folder beside the output and moved into
   // place when whole, so a failed run leaves nothing that looks finished.
-  if (!MakeWorkFolder(AbsolutePath(outFolder), "." + outName + ".", &run.work, &error)) return Report(error);
+  if (!MakeWorkFolder(AbsolutePath(outFolder), ".refrender-video-", &run.work, &error)) return Report(error);
   const std::string ext = o.out.substr(o.out.size() - 4);
   if (!o.quiet) {
     std::fprintf(stderr, "rendering %lu frames of %d x %d at %s frames a second (zoom %d), in %zu part%s\n",
@@ -417,7 +417,7 @@ int RunVideo(int argc, char** argv) {
     Part part;
     part.frames = parts[k];
     part.name = "part" + std::to_string(k) + ".mp4";
-    names.push_back(JoinPath(run.work, part.name));
+    names.push_back(part.name);
     run.files.push_back(part.name);
     run.parts.push_back(part);
   }
@@ -524,8 +524,8 @@ int RunVideo(int argc, char** argv) {
   run.files.push_back(partial);
   ChildSpec join;
   join.program = ffmpeg;
-  join.args = JoinArguments(JoinPath(run.work, "parts.txt"), o.audio.empty() ? nullptr : &sound.sound,
-                            JoinPath(run.work, partial));
+  join.folder = run.work;  // the parts by their names: nothing in the folder's path can upset ffmpeg
+  join.args = JoinArguments("parts.txt", o.audio.empty() ? nullptr : &sound.sound, partial);
   std::string said;
   int code = -1;
   bool flacInstead = false;
@@ -535,7 +535,7 @@ int RunVideo(int argc, char** argv) {
     flacInstead = true;
     sound.sound.codec = "flac";
     said.clear();
-    join.args = JoinArguments(JoinPath(run.work, "parts.txt"), &sound.sound, JoinPath(run.work, partial));
+    join.args = JoinArguments("parts.txt", &sound.sound, partial);
   }
   if (code != 0)
     return Report("ffmpeg failed to join the parts (exit " + std::to_string(code) + ")" +

@@ -87,8 +87,9 @@ std::string SoundFilter(const VideoSound& s);
 // ffmpeg's arguments to join the parts (listed in `list`) without coding
 // them again and lay the sound, when there is one, under them.
 std::vector<std::string> JoinArguments(const std::string& list, const VideoSound* sound, const std::string& out);
-// The concat list naming the parts' files. Whole paths: an older ffmpeg on
-// Windows does not find names beside the list.
+// The concat list naming the parts' files, for an ffmpeg that runs in their
+// folder (an older one on Windows does not find names beside a list given
+// by a whole path).
 std::string PartList(const std::vector<std::string>& names);
 // ffmpeg's arguments that read the first bit of a sound file and write it as
 // WAV to standard output, whose header tells the rate and channels.
