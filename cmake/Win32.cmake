@@ -98,6 +98,7 @@ target_include_directories(zorvane-floor PRIVATE ${CMAKE_SOURCE_DIR}/tools/harne
 # rendered without Linux. It draws on the pixel surface, so it takes the
 # sheets as the host does (the _host files) rather than as resources.
 file(GLOB REFRENDER_SRCS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/*.cpp")
+list(FILTER REFRENDER_SRCS EXCLUDE REGEX "_posix\\.cpp$")
 add_executable(refrender ${REFRENDER_SRCS} ${CMAKE_SOURCE_DIR}/tools/lib/png_writer.cpp
   ${CMAKE_SOURCE_DIR}/tools/lib/theme_files.cpp ${SIM_NEUTRAL}
   ${CMAKE_SOURCE_DIR}/src/gfx/pixel_sheets_host.cpp

@@ -11,7 +11,7 @@ log "building the benchmarks in $BENCH_BUILD"
 cmake -S "$ROOT" -B "$BENCH_BUILD" -DCMAKE_BUILD_TYPE=Release -DZORVANE_BENCH=ON >/dev/null
 cmake --build "$BENCH_BUILD" -j "$JOBS" --target benchmarks refrender
 "$BENCH_BUILD/benchmarks" "$@"
-log "measuring scripts/render-video.sh: 60 s of the demo song on 4 units in high-speed mode, zoom 1 and 3"
+log "measuring refrender --video beside the script before it: 60 s of the demo song on 4 units in high-speed mode, zoom 1 and 3"
 python3 "$ROOT/bench/render_pipeline.py" --refrender "$BENCH_BUILD/refrender"
 
 build_win32

@@ -5,12 +5,13 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
+WINDOWS_FFMPEG=$(install_windows_ffmpeg)
 build_win32
 
 log "building the host tests in $HOST_BUILD (clang, ASan/UBSan)"
 cmake -S "$ROOT" -B "$HOST_BUILD" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZORVANE_SANITIZE=ON -DZORVANE_WERROR=ON \
-  -DZORVANE_WIN32_DIR="$WIN32_BUILD" >/dev/null
+  -DZORVANE_WIN32_DIR="$WIN32_BUILD" -DZORVANE_WIN32_FFMPEG="$WINDOWS_FFMPEG" >/dev/null
 cmake --build "$HOST_BUILD" -j "$JOBS"
 
 log "running the tests"

@@ -218,6 +218,18 @@ std::vector<std::string> ThemeCandidates(const std::string& name, const std::vec
   return out;
 }
 
+std::string ThemeText(const Palette& p) {
+  std::string text;
+  char line[64];
+  for (int r = 0; r < ColourRoleCount; ++r) {
+    const uint32_t c = p.Colours[r];
+    std::snprintf(line, sizeof line, "%s = #%02X%02X%02X\n", ColourRoleName(r), unsigned(c & 0xFF),
+                  unsigned(c >> 8 & 0xFF), unsigned(c >> 16 & 0xFF));
+    text += line;
+  }
+  return text;
+}
+
 std::string DescribeThemeProblem(const std::string& file, const ThemeProblem& p) {
   const char* why = "";
   switch (p.Fault) {

@@ -41,5 +41,7 @@ bool ThemeNameIsPath(const std::string& name);
 // The files a theme `name` (not built in) may be, in the order to try: the
 // path itself, or NAME.txt in each of `folders`.
 std::vector<std::string> ThemeCandidates(const std::string& name, const std::vector<std::string>& folders);
+// A theme file that sets every role to its colour in `p`.
+std::string ThemeText(const Palette& p);
 // One line for a problem, in English: "FILE, line N: why: TEXT".
 std::string DescribeThemeProblem(const std::string& file, const ThemeProblem& p);

@@ -240,6 +240,15 @@ TEST(ThemeFile, LinesAndTheirFaults) {
             "mine.txt, line 4: no such colour role: frame = #102030");
 }
 
+// A palette written as a theme file reads back as itself.
+TEST(ThemeFile, APaletteWrittenOutReadsBack) {
+  Palette p;
+  for (int r = 0; r < ColourRoleCount; ++r) p.Colours[r] = uint32_t(r * 0x030507 + 0x0A0B0C) & 0xFFFFFF;
+  const ParsedTheme t = ParseThemeText(ThemeText(p));
+  EXPECT_TRUE(t.Problems.empty());
+  for (int r = 0; r < ColourRoleCount; ++r) EXPECT_EQ(t.Colours.Colours[r], p.Colours[r]) << ColourRoleName(r);
+}
+
 // The example the release carries in its themes folder reads whole.
 TEST(ThemeFile, TheShippedExampleReadsWithoutAProblem) {
   std::ifstream f(std::string(ZORVANE_SOURCE_DIR) + "/assets/themes/example.txt", std::ios::binary);

@@ -14,6 +14,7 @@
 #include "gfx/zoom_surface.h"
 #include "link/command_channel.h"
 #include "link/snapshot.h"
+#include "link/snapshot_ring.h"
 #include "link/work_area.h"
 #include "panels/background.h"
 #include "panels/buttons.h"
@@ -28,14 +29,17 @@
 #include "sim/options.h"
 #include "sim/player.h"
 #include "sim/scenario.h"
+#include "sim/song_file.h"
+#include "video.h"
 #include "sim/work_image.h"
 #include "zorvane_version.h"
 
 namespace {
 
 struct Options {
-  std::string scenarioPath;
+  std::string scenarioPath, songPath;
   bool demo = false;
+  int delayMs = 0;  // what --record says the window's display delay was
   int units = 2;
   bool alternate = false;
   bool highSpeed = false;
@@ -50,20 +54,30 @@ struct Options {
 };
 
 const char Usage[] =
-    "usage: refrender (--scenario FILE | --demo) [--units 1-4] [--zoom 1-4] [--alt] [--high-speed]\n"
-    "                 [--frames K] [--repaint-at M] [--every N] [--version MAJ.MIN.REV] [--theme NAME|FILE]\n"
-    "                 (--out FILE.png | --record FILE.zrec)\n"
-    "  Renders what ZORVANE shows after K frames (frame k sees the player at k\n"
-    "  timer periods). --repaint-at repaints the window before frame M, as an\n"
-    "  expose does; --every N also writes FILE-<frame>.png after every N frames.\n"
-    "  --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n"
-    "  --record writes what the K frames saw as a recording, as zorvane.exe /r\n"
-    "  would have (for trying the replay, the exports and the video).\n"
-    "  --theme draws in a built-in theme (classic, high-contrast, colour-blind,\n"
-    "  stream) or a theme file's colours, as ZORVANE's /t option.\n"
+    "usage: refrender --replay FILE.zrec --video OUT.mp4 [--zoom 1-4 | --size WxH] [--audio FILE ...]\n"
     "       refrender --replay FILE.zrec (--png DIR | --raw | --info) [--zoom 1-4] [--from S] [--to S]\n"
     "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
-    "  Draws or exports a recording made by zorvane.exe (/r or F9); --replay alone says more.\n"
+    "  Makes a video of a recording made by zorvane.exe (/r or F9), draws it as\n"
+    "  pictures, describes it or exports its notes; --theme NAME|FILE draws it in\n"
+    "  another theme than the one it was made in.\n"
+    "       refrender (--scenario FILE | --demo | --song FILE.mid) [options] (--out FILE.png | --record FILE.zrec)\n"
+    "  Draws what ZORVANE shows for a player's state, for those who work on it.\n"
+    "       refrender --version | --help\n";
+
+const char DeveloperUsage[] =
+    "usage: refrender (--scenario FILE | --demo | --song FILE.mid) [--units 1-4] [--zoom 1-4] [--alt] [--high-speed]\n"
+    "                 [--frames K] [--repaint-at M] [--every N] [--version MAJ.MIN.REV] [--delay MS]\n"
+    "                 [--theme NAME|FILE] (--out FILE.png | --record FILE.zrec)\n"
+    "  Renders what ZORVANE shows after K frames (frame k sees the player at k\n"
+    "  timer periods) of a scenario file, the simulated player's demo song or a\n"
+    "  standard MIDI file it plays. --repaint-at repaints the window before frame\n"
+    "  M, as an expose does; --every N also writes FILE-<frame>.png after every N\n"
+    "  frames. --zoom Z draws every pixel as a Z x Z block, as ZORVANE's /z option.\n"
+    "  --record writes what the K frames saw as a recording, as zorvane.exe /r\n"
+    "  would have (for trying the replay, the exports and the video), with the\n"
+    "  display delay of /dMS when --delay MS is given. --theme draws in a built-in\n"
+    "  theme (classic, high-contrast, colour-blind, stream) or a theme file's\n"
+    "  colours, as ZORVANE's /t option.\n"
     "       refrender --version\n"
     "  Prints the release and commit this refrender was built from.\n";
 
@@ -86,10 +100,18 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* error) {
       o->highSpeed = true;
     } else if (a == "--demo") {
       o->demo = true;
-    } else if (a == "--scenario" || a == "--out" || a == "--record" || a == "--theme") {
+    } else if (a == "--scenario" || a == "--out" || a == "--record" || a == "--song" || a == "--theme") {
       const char* v = value();
       if (!v) return *error = a + " needs a value", false;
-      (a == "--scenario" ? o->scenarioPath : a == "--out" ? o->out : a == "--record" ? o->record : o->theme) = v;
+      (a == "--scenario" ? o->scenarioPath
+       : a == "--out"    ? o->out
+       : a == "--song"   ? o->songPath
+       : a == "--theme"  ? o->theme
+                         : o->record) = v;
+    } else if (a == "--delay") {
+      const char* v = value();
+      if (!v || !ParseCount(v, 0, 1000, &n)) return *error = "--delay needs milliseconds from 0 to 1000", false;
+      o->delayMs = int(n);
     } else if (a == "--units" || a == "--zoom" || a == "--frames" || a == "--repaint-at" || a == "--every") {
       const char* v = value();
       const bool small = a == "--units" || a == "--zoom";
@@ -108,7 +130,8 @@ bool ParseArgs(int argc, char** argv, Options* o, std::string* error) {
       return *error = "unknown argument " + a, false;
     }
   }
-  if (o->demo == !o->scenarioPath.empty()) return *error = "give exactly one of --scenario and --demo", false;
+  if (int(o->demo) + int(!o->scenarioPath.empty()) + int(!o->songPath.empty()) != 1)
+    return *error = "give exactly one of --scenario, --demo and --song", false;
   if (o->out.empty() && o->record.empty()) return *error = "--out or --record is required", false;
   return true;
 }
@@ -156,6 +179,16 @@ void Repaint(DisplayRun& run, const Surface& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) {
+    std::fputs(Usage, stderr);
+    return 2;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "/?") == 0) {
+      std::printf("%s\n%s\n%s\n%s", Usage, VideoUsage, ReplayUsage(), DeveloperUsage);
+      return 0;
+    }
+  }
   // Alone, --version names this build; with other arguments it sets the
   // player's version the picture shows.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -167,14 +200,33 @@ int main(int argc, char** argv) {
   Options o;
   std::string error;
   if (!ParseArgs(argc, argv, &o, &error)) {
-    std::fprintf(stderr, "refrender: %s\n%s", error.c_str(), Usage);
+    std::fprintf(stderr, "refrender: %s\n%s", error.c_str(), DeveloperUsage);
     return 2;
   }
 
   Source src;
-  if (o.demo) {
+  if (o.demo || !o.songPath.empty()) {
     static PlayerState player;  // large: keep it off the stack
-    PlayerLoad(&player, BuildDemoSong(), true);
+    Sequence song;
+    if (o.demo) {
+      song = BuildDemoSong();
+    } else {
+      std::vector<uint8_t> bytes;
+      FILE* f = std::fopen(o.songPath.c_str(), "rb");
+      if (f) {
+        uint8_t buffer[1 << 16];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() <= MaxSongFileBytes)
+          bytes.insert(bytes.end(), buffer, buffer + got);
+        std::fclose(f);
+      }
+      if (!f || bytes.size() > MaxSongFileBytes || !SequenceFromFile(bytes, &song, &error)) {
+        std::fprintf(stderr, "refrender: %s: %s\n", o.songPath.c_str(),
+                     !f ? "cannot open it" : bytes.size() > MaxSongFileBytes ? "too large for a song" : error.c_str());
+        return 1;
+      }
+    }
+    PlayerLoad(&player, song, true);
     src.player = &player;
   } else {
     if (!LoadScenarioFile(o.scenarioPath, &src.scenario, &error)) {
@@ -223,6 +275,8 @@ int main(int argc, char** argv) {
     h.SpeedMode = o.highSpeed ? 1 : 0;
     h.Flags = o.alternate ? RecordFlagAlternate : 0;
     h.TimerPeriod = uint32_t(run.Timing.TimerPeriod);
+    h.DelayMs = uint16_t(o.delayMs);
+    h.DelayTicks = uint16_t(DelayTicks(o.delayMs, run.Timing.TimerPeriod));
     for (int i = 0; i < 3; ++i) h.PlayerVersion[i] = o.version[i];
     h.Year = 2000, h.Month = 1, h.Day = 1;  // a fixed start: the same run gives the same file
     if (!recordFile || !BeginRecording(&writer, AppendToFile, recordFile, h, &colours)) {

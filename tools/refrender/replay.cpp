@@ -35,19 +35,27 @@
 #include "record/export_midi.h"
 #include "record/record_format.h"
 #include "record/replay_delay.h"
+#include "os_process.h"
+#include "recording_survey.h"
 #include "theme_files.h"
+#include "video.h"
+#include "video_frames.h"
+#include "video_plan.h"
 
 namespace {
 
 const char Usage[] =
-    "usage: refrender --replay FILE.zrec (--png DIR | --raw [--planar] | --info) [--zoom 1-4] [--from S] [--to S]\n"
+    "usage: refrender --replay FILE.zrec (--png DIR | --raw [--planar] [--pad WxH+X+Y] [--zero-copy] | --info) [--zoom 1-4] [--from S] [--to S]\n"
     "                 [--theme NAME|FILE]\n"
     "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
     "  Draws every recorded tick as ZORVANE's window showed it (with the display\n"
     "  delay it ran with). --png writes DIR/frame-NNNNNN.png\n"
     "  (NNNNNN counts ticks from the recording's first); --raw writes RGB24 frames\n"
     "  to standard output (size and rate from --info; --planar: each frame as\n"
-    "  three planes, G, B, R, ffmpeg's gbrp); --info describes the\n"
+    "  three planes, G, B, R, ffmpeg's gbrp; --pad: each frame W x H on the\n"
+    "  display's idle grey, the picture at X,Y; --zero-copy: on Linux, the\n"
+    "  frames' pages handed to the pipe, whose reader must copy them out, as\n"
+    "  ffmpeg does); --info describes the\n"
     "  recording. --from and --to pick the frames from S seconds on and before S\n"
     "  seconds (from the first tick). --zoom Z draws every pixel as a Z x Z block,\n"
     "  as ZORVANE's /z option (give it to --info too for the size). Every frame has\n"
@@ -62,6 +70,8 @@ struct ReplayOptions {
   std::string file, pngDir, midiOut, csvOut, theme;
   bool raw = false, info = false;
   bool planar = false;  // --raw as three planes, G then B then R (ffmpeg's gbrp)
+  int padWidth = 0, padHeight = 0, padX = 0, padY = 0;  // --raw on a larger frame
+  bool zeroCopy = false;  // --raw's pages handed to the pipe, not copied in
   int zoom = 1;
   double from = 0, to = 1e18;
 };
@@ -83,8 +93,14 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
       o->raw = true;
     } else if (a == "--planar") {
       o->planar = true;
+    } else if (a == "--zero-copy") {
+      o->zeroCopy = true;
     } else if (a == "--info") {
       o->info = true;
+    } else if (a == "--pad") {
+      if (!v || !ParsePadArgument(v, &o->padWidth, &o->padHeight, &o->padX, &o->padY))
+        return *error = "--pad needs WIDTHxHEIGHT+X+Y", false;
+      ++i;
     } else if (a == "--replay" || a == "--png" || a == "--midi" || a == "--csv" || a == "--theme") {
       if (!v) return *error = a + " needs a value", false;
       (a == "--replay"  ? o->file
@@ -116,30 +132,9 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
   if (!o->midiOut.empty() && o->midiOut == o->csvOut) return *error = "--midi and --csv name the same file", false;
   if (o->to <= o->from) return *error = "--to must lie after --from", false;
   if (o->planar && !o->raw) return *error = "--planar goes with --raw", false;
+  if ((o->padWidth || o->zeroCopy) && !o->raw) return *error = "--pad and --zero-copy go with --raw", false;
   return true;
 }
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return *error = "cannot open " + path + ": " + std::strerror(errno), false;
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) return *error = "cannot read " + path, false;
-  return true;
-}
-
-// What a first pass learns: the widest window and the ticks.
-struct Survey {
-  const ReplayOptions* options = nullptr;
-  uint32_t period = 32;
-  int maxUnits = 0;
-  bool anyTick = false;
-  uint32_t firstTick = 0, firstClock = 0, lastTick = 0;
-  uint32_t inRange = 0, firstInRange = 0, lastInRange = 0;  // frames between --from and --to
-};
 
 struct Replayer {
   ReplayOptions options;
@@ -150,7 +145,7 @@ struct Replayer {
   ZoomSurface zoom;
   Surface surface{};
   ReplayDelay delay;
-  std::vector<uint8_t> rgb;
+  RawFrames raw;
   long written = 0;
   bool past = false;     // beyond --to: nothing more to draw
   bool failed = false;   // an output could not be written
@@ -177,18 +172,7 @@ void SetUnits(Replayer* r, int units) {
 bool WriteFrame(Replayer* r, uint32_t frame) {
   const PixelCanvas& c = r->canvas;
   if (r->options.raw) {
-    r->rgb.resize(size_t(c.width) * size_t(c.height) * 3);
-    uint8_t* p = r->rgb.data();
-    if (r->options.planar) {
-      const size_t n = c.pixels.size();
-      for (size_t i = 0; i < n; ++i) {
-        const uint32_t v = c.pixels[i];
-        p[i] = uint8_t(v >> 8), p[n + i] = uint8_t(v >> 16), p[2 * n + i] = uint8_t(v);
-      }
-    } else {
-      for (uint32_t v : c.pixels) *p++ = uint8_t(v), *p++ = uint8_t(v >> 8), *p++ = uint8_t(v >> 16);
-    }
-    if (std::fwrite(r->rgb.data(), 1, r->rgb.size(), stdout) != r->rgb.size()) {
+    if (!WriteRawFrame(&r->raw, RawFrame(&r->raw, c.pixels.data()))) {
       r->error = "cannot write frames to standard output";
       return false;
     }
@@ -233,45 +217,6 @@ void OnUnits(void* context, int units) {
 void OnRepaint(void* context) {
   Replayer* r = static_cast<Replayer*>(context);
   if (!r->past) Repaint(r);
-}
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-long DaysFromCivil(long y, long m, long d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
-
-void CivilFromDays(long z, long* y, long* m, long* d) {
-  z += 719468;
-  const long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long doe = z - era * 146097;
-  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long mp = (5 * doy + 2) / 153;
-  *d = doy - (153 * mp + 2) / 5 + 1;
-  *m = mp + (mp < 10 ? 3 : -9);
-  *y = yoe + era * 400 + (*m <= 2);
-}
-
-// The local wall-clock time of the first tick: the header's start time
-// moved on by the millisecond clock between the start and that tick.
-std::string FirstTickTime(const RecordHeader& h, uint32_t firstClock) {
-  const long long ms = (((DaysFromCivil(h.Year, h.Month, h.Day) * 24LL + h.Hour) * 60 + h.Minute) * 60 + h.Second) *
-                           1000LL + h.Millisecond + int32_t(firstClock - h.StartClock);
-  const long long secs = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
-  const long long days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-  const long daySecs = long(secs - days * 86400);
-  long y, mo, d;
-  CivilFromDays(long(days), &y, &mo, &d);
-  const int off = h.UtcOffsetMinutes < 0 ? -h.UtcOffsetMinutes : h.UtcOffsetMinutes;
-  char text[64];
-  std::snprintf(text, sizeof text, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld.%03d %c%02d:%02d", y, mo, d, daySecs / 3600,
-                daySecs / 60 % 60, daySecs % 60, int(ms - secs * 1000), h.UtcOffsetMinutes < 0 ? '-' : '+',
-                off / 60, off % 60);
-  return text;
 }
 
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string* error) {
@@ -343,7 +288,10 @@ Palette ReplayColours(const ReplayOptions& o, const RecordReadResult& read, cons
 
 }  // namespace
 
+const char* ReplayUsage() { return Usage; }
+
 int RunReplay(int argc, char** argv) {
+  if (WantsVideo(argc, argv)) return RunVideo(argc, argv);
   ReplayOptions o;
   std::string error;
   if (!ParseReplayArgs(argc, argv, &o, &error)) {
@@ -357,25 +305,14 @@ int RunReplay(int argc, char** argv) {
   }
   if (!o.midiOut.empty() || !o.csvOut.empty()) return RunExports(o, data);
 
+  if (!o.pngDir.empty() && !IsDirectory(o.pngDir)) {
+    std::fprintf(stderr, "refrender: the folder %s does not exist\n", o.pngDir.c_str());
+    return 1;
+  }
   Survey survey;
-  RecordVisitor look;
-  look.Context = &survey;
-  look.Tick = [](void* c, uint32_t tick, uint32_t clock, int units, const WorkSnapshot&) {
-    Survey* s = static_cast<Survey*>(c);
-    if (!s->anyTick) s->firstTick = tick, s->firstClock = clock;
-    s->anyTick = true;
-    s->lastTick = tick;
-    if (units > s->maxUnits) s->maxUnits = units;
-    const double at = double(tick - s->firstTick) * s->period / 1000.0;
-    if (at >= s->options->from && at < s->options->to) {
-      if (s->inRange++ == 0) s->firstInRange = tick - s->firstTick;
-      s->lastInRange = tick - s->firstTick;
-    }
-  };
-  RecordHeader early;
-  survey.options = &o;
-  if (DecodeRecordHeader(data.data(), data.size(), &early, &error)) survey.period = early.TimerPeriod;
-  const RecordReadResult first = ReadRecording(data.data(), data.size(), look);
+  survey.from = o.from;
+  survey.to = o.to;
+  const RecordReadResult first = SurveyRecording(data, &survey);
   if (!first.HeaderOk) {
     std::fprintf(stderr, "refrender: %s: %s\n", o.file.c_str(), first.Error.c_str());
     return 1;
@@ -402,6 +339,7 @@ int RunReplay(int argc, char** argv) {
                 static_cast<unsigned long>(h.PlayerVersion[2]), first.Ended ? "yes" : "no");
     std::printf("colours %s\n", first.HasColours ? "recorded" : "classic");
     if (first.Damaged) std::printf("damaged %s\n", first.Error.c_str());
+    PrintSongFacts(survey, h);
     return first.Damaged ? 1 : 0;
   }
 
@@ -433,6 +371,17 @@ int RunReplay(int argc, char** argv) {
   start.Colours = &colours;
   StartDisplayRun(r.run.get(), start);
   InitCanvas(&r.canvas, width, height);
+  if (o.raw && o.padWidth && (o.padX + width > o.padWidth || o.padY + height > o.padHeight)) {
+    std::fprintf(stderr, "refrender: --pad %dx%d+%d+%d leaves no room for the %d x %d picture\n", o.padWidth,
+                 o.padHeight, o.padX, o.padY, width, height);
+    return 2;
+  }
+  // Around a picture smaller than the frame (--size): the idle grey of the
+  // colours drawn in.
+  if (o.raw)
+    InitRawFrames(&r.raw, width, height, o.planar, o.padWidth, o.padHeight, o.padX, o.padY,
+                  RoleColour(colours, RoleIdle));
+  if (o.raw && o.zeroCopy) HandOverFrames(&r.raw);
   for (int s = 0; s < SheetCount; ++s) r.canvas.sheets[s] = &r.sheets[s];
   r.surface = ZoomedSurface(&r.zoom, PixelSurface(&r.canvas), o.zoom);
   SetUnits(&r, h.Units);

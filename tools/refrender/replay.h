@@ -3,3 +3,5 @@
 
 // Runs `refrender --replay FILE ...`; returns the exit code.
 int RunReplay(int argc, char** argv);
+// The text of --help for the replay's other modes.
+const char* ReplayUsage();
