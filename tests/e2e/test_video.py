@@ -126,6 +126,21 @@ def test_a_size_for_video_sites_centres_the_picture_exactly_on_idle_grey():
         check(not os.path.exists(path("refused.mp4")), "%s wrote a video" % args)
 
 
+def test_a_video_in_another_theme_is_its_pictures_on_that_themes_idle_grey():
+    rec = demo()
+    out = path("themed.mp4")
+    rc, text, errors = run("--replay", rec, "--video", out, "--size", "1920x1080", "--theme", "high-contrast",
+                           "--from", 6, "--to", 6.1)
+    check(rc == 0, errors)
+    frame = frames_of(out, "-frames:v", "1")
+    picture = png_rgb(pngs(rec, path("themed-png"), "--theme", "high-contrast", "--from", 6, "--to", 6.04)[0])
+    left, top = (1920 - 916) // 2, (1080 - 700) // 2
+    inside = b"".join(frame[((top + y) * 1920 + left) * 3:((top + y) * 1920 + left + 916) * 3] for y in range(700))
+    check(inside == picture, "the themed video's picture is not the themed replay's")
+    check(frame[:3] == bytes([0x3A, 0x3A, 0x3A]), "the border is not the theme's idle grey: %s" % frame[:3].hex())
+    check(not left_behind(), "work files left: %s" % left_behind())
+
+
 def test_progress_on_a_terminal_in_a_log_and_quiet():
     rec = demo()
     rc, text, errors = run("--replay", rec, "--video", path("log.mp4"))
@@ -270,6 +285,7 @@ if __name__ == "__main__":
     try:
         run_cases([test_a_video_coded_in_parts_is_the_replay_frame_for_frame,
                    test_a_size_for_video_sites_centres_the_picture_exactly_on_idle_grey,
+                   test_a_video_in_another_theme_is_its_pictures_on_that_themes_idle_grey,
                    test_progress_on_a_terminal_in_a_log_and_quiet,
                    test_an_existing_video_is_kept_unless_forced_and_folders_are_named,
                    test_help_and_no_arguments,
