@@ -1,5 +1,6 @@
 // The start-up options: tokenizing the process's command line and applying
-// /3, /4, /c, /h, /r, and the zoom /z<1..4> and display delay /d<ms>.
+// /3, /4, /c, /h, /r, the zoom /z<1..4>, the display delay /d<ms>, and the
+// request for help.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +20,7 @@ struct StartOptions {
   int32_t Zoom;       // 1..4; 0 when not given
   int32_t DelayMs;    // 0..1000; -1 when not given
   bool Record;        // /r: record the whole session
+  bool Help;          // /?, -? or --help: show the help box and start nothing
 };
 // The options of a whole command line (program path first), in the order given.
 StartOptions ReadStartOptions(const char* commandLine);

@@ -3,12 +3,14 @@
 
 #include "app/command_line.h"
 #include "app/exit_codes.h"
+#include "app/help.h"
 #include "app/options.h"
 #include "app/placement.h"
 #include "app/settings.h"
 #include "app/shell_win32.h"
 #include "base/geometry.h"
 #include "base/timing.h"
+#include "controls/about_win32.h"
 #include "engine/refresh_win32.h"
 #include "engine/run_start.h"
 #include "gfx/images_win32.h"
@@ -52,9 +54,20 @@ void DeclareDpiAware() {
   if (set) set();
 }
 
+// Asked for help: the box in the stored language, and nothing else. No
+// player is asked, no setting written, a running display is left alone.
+int ShowHelp() {
+  RunOptions stored;
+  LoadSettings(&stored);  // only reads, for the language
+  MessageBoxW(nullptr, HelpText(stored.TextLanguage, ReadmeBesideProgram()).c_str(),
+              UiText(stored.TextLanguage, TextHelpTitle), MB_OK | MB_ICONINFORMATION);
+  return ExitNormal;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  if (ReadStartOptions(GetCommandLineA()).Help) return ShowHelp();
   RunOptions& options = Options;
   ParseCommandLine(GetCommandLineA(), &options);
   if (FindWindowA(ClassName, nullptr) != nullptr) return 0;

@@ -27,6 +27,10 @@ enum TextId {
   TextAboutLicence,
   TextAboutReadme,       // before the path of README.txt beside the program
   TextAboutNoReadme,     // when it is not there
+  // The help box (/?): its title, the options, the settings.
+  TextHelpTitle,
+  TextHelpOptions,
+  TextHelpSettings,
   TextCount
 };
 
