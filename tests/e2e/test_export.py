@@ -1,9 +1,11 @@
 """A recording becomes music data: the simulated player plays a MIDI file
 from the Debian package, zorvane.exe /4 /r records it (also at /h and with
 /d250), and refrender --midi gives back the notes the player put on the
-shown channels, at the same keys and within a tick of their time from the
-song's start; refrender.exe on Windows writes the same files. A damaged
+shown channels, at the same keys and within half the ticks around them (as
+this run measured them, a late tick included) of their time from the song's
+start; refrender.exe on Windows writes the same files. A damaged
 recording exports what lies before its first bad block, and says so."""
+import bisect
 import csv
 import os
 import struct
@@ -87,8 +89,24 @@ def sim_notes(log):
              n["key"] + KEY_OFFSET, n["ms"]) for n in simlog.of_kind(simlog.read(log), "NOTE")]
 
 
-def near(times, at, tolerance):
-    return any(abs(t - at) <= tolerance for t in times)
+PLAY_STEP = 10  # ms: the player's play time counts hundredths
+
+
+def allowance(play, at, period):
+    """How far from a key-on at `at` its exported note may lie. A change is
+    placed halfway between the tick that saw it and the one before, so: half
+    the play time between those two ticks, as this run measured it (a late
+    tick, or a player late to publish, widens it), a hundredth for the play
+    time's steps and a millisecond for the MIDI file's; never less than a
+    tick."""
+    i = min(max(bisect.bisect_left(play, at - PLAY_STEP), 1), len(play) - 1)
+    return max(period, (play[i] - play[i - 1]) / 2.0 + PLAY_STEP + 1)
+
+
+def near(times, at, play, period, at_is_key_on):
+    """Whether one of `times` lies close enough to `at`, by the allowance at
+    the key-on's time: `at` itself when it is a key-on, else each of `times`."""
+    return any(abs(t - at) <= allowance(play, at if at_is_key_on else t, period) for t in times)
 
 
 def record_and_export(variant, results):
@@ -125,14 +143,17 @@ def record_and_export(variant, results):
             by_key.setdefault((name, note), []).append(at)
         for name, note, at in exported:
             exported_by_key.setdefault((name, note), []).append(at)
-        back = sum(near(exported_by_key.get((n, k), []), at, period) for _, n, k, at in made)
-        matched = sum(near(by_key.get((n, k), []), at, period) for n, k, at in exported)
+        back = sum(near(exported_by_key.get((n, k), []), at, play, period, True) for _, n, k, at in made)
+        matched = sum(near(by_key.get((n, k), []), at, play, period, False) for n, k, at in exported)
+        gaps = [b - a for a, b in zip(play, play[1:])]
         results[variant] = {"made": len(made), "back": back, "exported": len(exported), "matched": matched,
-                            "play": (play[0], play[-1]),
+                            "play": (play[0], play[-1]), "widest_tick_ms": max(gaps),
                             "worst_ms": round(max([min([abs(t - at) for t in by_key.get((n, k), [])] or [0])
                                                    for n, k, at in exported] or [0]), 1),
-                            "unmatched": [n for n in exported if not near(by_key.get(n[:2], []), n[2], period)][:5],
-                            "lost": [n for n in made if not near(exported_by_key.get(n[1:3], []), n[3], period)][:5]}
+                            "unmatched": [n for n in exported
+                                          if not near(by_key.get(n[:2], []), n[2], play, period, False)][:5],
+                            "lost": [n for n in made
+                                     if not near(exported_by_key.get(n[1:3], []), n[3], play, period, True)][:5]}
 
         rows = list(csv.DictReader(open(table, newline="")))
         check(rows and set(rows[0]) == {"tick", "ms", "play_time", "channel", "kind", "number", "key", "note", "tone",
