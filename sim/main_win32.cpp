@@ -153,7 +153,7 @@ int JoinRunningPlayer(HWND player) {
   if (!same)
     MessageBoxW(nullptr, L"Another KELTRA player is already running, so the simulated player does not start. "
                          L"ZORVANE shows that player.",
-                L"keltra-sim", MB_OK | MB_ICONINFORMATION);
+                L"keltra-sim", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);  // above the ZORVANE that starts now
   return 0;
 }
 
