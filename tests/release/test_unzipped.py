@@ -231,12 +231,13 @@ def test_still_picture_and_what_it_writes():
         settle(s)
         files, registry = file_state(s.prefix), registry_state(s.prefix)
 
-        start_unzipped_sim(s, folder, "--scenario", s.to_windows_path(SCENARIO))
+        sim = start_unzipped_sim(s, folder, "--scenario", s.to_windows_path(SCENARIO))
         zorvane = s.wine(os.path.join(folder, "zorvane.exe"), "/4", "/r")
         win = s.wait_window("ZORVANE", 90)
         window_matches(s, win, expected, "the settled picture of display_busy.scn from the unzipped programs")
         s.probe("post", "ZORVANE", WM_COMMAND, 40011, 0)
         check(s.wait_exit(zorvane, 60) == 0, "ZORVANE closes normally")
+        check(sim.poll() is None and s.find_window("KELTRA") is not None, "the simulated player ended during the run")
         settle(s)
 
         recordings = glob.glob(os.path.join(records, "*.zrec"))
@@ -246,8 +247,12 @@ def test_still_picture_and_what_it_writes():
         keys = changed(registry, registry_state(s.prefix))
         ours = [k for k in keys if k[0] == "user.reg" and k[1] == r"Software\\Brinmoor\\ZORVANE\\Options"]
         check(ours, "the settings were saved under Software\\Brinmoor\\ZORVANE\\Options")
+        # Wine's crash debugger (and the console it opens) leaves keys of its
+        # own when one of Wine's programs fails, as one did once on a loaded
+        # machine; ZORVANE and the player were seen to end and run well above.
+        wine_own = (r"Software\\Wine\\WineDbg", "Console")
         others = [k for k in keys if k not in ours and not (k[0] == "user.reg" and k[1] in (
-            r"Software\\Brinmoor", r"Software\\Brinmoor\\ZORVANE"))]
+            r"Software\\Brinmoor", r"Software\\Brinmoor\\ZORVANE") + wine_own)]
         check(not others, "no other registry key changed: %s" % others[:10])
 
 
