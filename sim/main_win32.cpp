@@ -43,11 +43,20 @@
 //   --watch-mutex            hold the mutex between writes, let go for a moment after
 //                            each and log MUTEX-TAKEN the first time another process
 //                            takes it in such a moment
+//   --join                   a launcher's start (try-it.cmd), with --ready-file: when a
+//                            player already runs, start none and write
+//                              running pid=<n> same=<0|1>
+//                            (same=1: it is this very program file), say so in a box
+//                            when it is another player, and end with 0; a failed
+//                            start writes "failed <text>" there, so the launcher
+//                            need not wait for a line that never comes
 // With a window of class "KELTRA" already open (the player, or another sim) it
 // says so in a box titled "keltra-sim", then ends as a failed start does: two
 // players would fight over one work area and one mutex.
 // A bad switch or a failed start ends the program with exit code 2 and a line
-// "ERROR <text>" on stderr (and in the log when one was opened).
+// "ERROR <text>" on stderr (and in the log when one was opened); with no stderr
+// to write to (started from Explorer or by a script's start) it shows the text
+// in a box instead.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -84,15 +93,68 @@ std::wstring Wide(const std::string& s) {
   return w;
 }
 
-int Fail(const std::string& text) {
-  std::string line = "ERROR " + text + "\n";
+// Written whole or not at all: renamed into place, so a waiting launcher or
+// test never reads half a line.
+void WriteReadyLine(const std::string& line) {
+  std::wstring path = Wide(Sim.opts.readyPath), tmp = path + L".tmp";
+  FILE* f = _wfopen(tmp.c_str(), L"wb");
+  if (!f) return;
+  fputs((line + "\n").c_str(), f);
+  fclose(f);
+  MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// False when nobody can read it: a program started from Explorer, or by a
+// script's start, has no standard error at all.
+bool WriteStandardError(const std::string& line) {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (err == nullptr || err == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), DWORD(line.size()), &written, nullptr);
+  return WriteFile(err, line.data(), DWORD(line.size()), &written, nullptr) && written == line.size();
+}
+
+// `shown`: the user was already told in a box of its own.
+int Fail(const std::string& text, bool shown = false) {
+  std::string line = "ERROR " + text + "\n";
+  const bool written = WriteStandardError(line);
   if (LogFile) {
     fputs(line.c_str(), LogFile);
     fflush(LogFile);
   }
+  if (Sim.opts.join) WriteReadyLine("failed " + text);
+  if (!written && !shown)
+    MessageBoxW(nullptr, Wide("The simulated player did not start:\n\n" + text).c_str(), L"keltra-sim",
+                MB_OK | MB_ICONERROR);
   return 2;
+}
+
+// Whether process `pid` runs this very program file (a player started from
+// the same folder), not another player.
+bool RunsThisProgram(DWORD pid) {
+  wchar_t own[MAX_PATH * 4], theirs[MAX_PATH * 4];
+  const DWORD n = GetModuleFileNameW(nullptr, own, DWORD(sizeof own / sizeof own[0]));
+  if (n == 0 || n >= sizeof own / sizeof own[0]) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return false;
+  DWORD size = DWORD(sizeof theirs / sizeof theirs[0]);
+  const BOOL ok = QueryFullProcessImageNameW(process, 0, theirs, &size);
+  CloseHandle(process);
+  return ok && lstrcmpiW(own, theirs) == 0;
+}
+
+// --join with a player already running: the launcher goes on with that one.
+int JoinRunningPlayer(HWND player) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(player, &pid);
+  const bool same = RunsThisProgram(pid);
+  char line[64];
+  snprintf(line, sizeof line, "running pid=%lu same=%d", static_cast<unsigned long>(pid), same ? 1 : 0);
+  WriteReadyLine(line);
+  if (!same)
+    MessageBoxW(nullptr, L"Another KELTRA player is already running, so the simulated player does not start. "
+                         L"ZORVANE shows that player.",
+                L"keltra-sim", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);  // above the ZORVANE that starts now
+  return 0;
 }
 
 bool ReadTextFile(const std::string& path, std::string* text) {
@@ -124,14 +186,10 @@ bool LoadStartSong(Sequence* seq, std::string* error) {
 }
 
 void WriteReadyFile() {
-  std::wstring path = Wide(Sim.opts.readyPath), tmp = path + L".tmp";
-  FILE* f = _wfopen(tmp.c_str(), L"wb");
-  if (!f) return;
-  fprintf(f, "ready pid=%lu window=%d mapping=%d mutex=%d\n", GetCurrentProcessId(), Sim.window ? 1 : 0,
-          Sim.mapping ? 1 : 0, Sim.mutex ? 1 : 0);
-  fclose(f);
-  // Renamed into place so a waiting test never sees half a line.
-  MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+  char line[96];
+  snprintf(line, sizeof line, "ready pid=%lu window=%d mapping=%d mutex=%d", GetCurrentProcessId(),
+           Sim.window ? 1 : 0, Sim.mapping ? 1 : 0, Sim.mutex ? 1 : 0);
+  WriteReadyLine(line);
 }
 
 }  // namespace
@@ -189,10 +247,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   Sim.publishedOffset = placeable(asked) ? asked : SimRecordsOffset;
   Sim.replyOffset = (Sim.opts.recordsOffsetGiven || scenarioOffset) ? asked : Sim.publishedOffset;
 
-  if (FindWindowW(L"" KELTRA_WINDOW_CLASS, nullptr) != nullptr) {
+  if (HWND running = FindWindowW(L"" KELTRA_WINDOW_CLASS, nullptr)) {
+    if (Sim.opts.join) return JoinRunningPlayer(running);
     MessageBoxW(nullptr, L"A KELTRA player is already running. Close it before starting keltra-sim.",
                 L"keltra-sim", MB_OK | MB_ICONWARNING);
-    return Fail("a window of class " KELTRA_WINDOW_CLASS " already exists");
+    return Fail("a window of class " KELTRA_WINDOW_CLASS " already exists", true);
   }
   if (!CreateSharedArea(&error)) return Fail(error);
   if (!Sim.opts.noWindow && !CreateSimWindow(instance)) return Fail("cannot create the window");

@@ -125,10 +125,16 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       o.mutexMinimalRights = true;
     } else if (a == "--watch-mutex") {
       o.watchMutex = true;
+    } else if (a == "--join") {
+      o.join = true;
     } else {
       *error = "unknown switch: " + a;
       return false;
     }
+  }
+  if (o.join && o.readyPath.empty()) {
+    *error = "--join needs --ready-file, where it tells how the start went";
+    return false;
   }
   if (o.noWindow && o.showWindow) {
     *error = "--no-window leaves no window to show";

@@ -33,6 +33,7 @@ struct SimOptions {
   bool mutexMinimalRights = false;  // --mutex-minimal-rights
   bool watchMutex = false;          // --watch-mutex
   bool logNotes = false;            // --log-notes: a NOTE line for every key-on
+  bool join = false;                // --join: a launcher's start (try-it.cmd), see main_win32.cpp
 };
 
 // Parses argv[1..] (UTF-8). False with a message on an unknown switch, a

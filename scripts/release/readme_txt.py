@@ -1,17 +1,27 @@
 """README.txt, the Windows user's guide in the release zip, made from
 README.md: the sections for users (everything but what lies between the
 markers "<!-- README.txt: skip -->" and "<!-- README.txt: resume -->"), as
-plain text of at most 78 columns with CRLF line ends, for Notepad: UTF-8
-with a byte-order mark, so that the warnings' Japanese texts read right on
-every Windows; typographic marks become their ASCII forms."""
+plain text of at most 78 columns (a wide Japanese character takes two) with
+CRLF line ends, for Notepad: UTF-8 with a byte-order mark, so that the
+warnings' Japanese texts read right on every Windows; typographic marks
+become their ASCII forms. A line "<!-- README.txt only: TEXT -->" gives
+README.txt the line TEXT, for words that read right only from inside the zip.
+Commands (fenced blocks) keep their lines whole, however long, so that they
+copy as they stand."""
 import re
 import sys
-import textwrap
+import unicodedata
 
 WIDTH = 78
 SKIP, RESUME = "<!-- README.txt: skip -->", "<!-- README.txt: resume -->"
-PLAIN = {"\u00d7": "x", "\u2013": "-", "\u2014": "-", "\u2264": "<=", "\u2265": ">=", "\u00b5": "u",
-         "\u2019": "'", "\u2018": "'", "\u201c": '"', "\u201d": '"', "\u2026": "...", "\u00a0": " "}
+ONLY = re.compile(r"^(\s*)<!-- README\.txt only: (.*) -->$")
+PLAIN = {"\u00d7": "x", "\u2013": "-", "\u2014": "-", "\u2212": "-", "\u2264": "<=", "\u2265": ">=",
+         "\u00b5": "u", "\u2019": "'", "\u2018": "'", "\u201c": '"', "\u201d": '"', "\u2026": "...",
+         "\u00a0": " "}
+# Never at the start of a line, and never at its end: Japanese line breaking.
+NO_START = set("\u3001\u3002\uff0c\uff0e\u30fb\uff1a\uff1b\uff1f\uff01\uff09\u300d\u300f\u3011\u30fc"
+               ")]}.,;:!?\"'")
+NO_END = set("\uff08\u300c\u300e\u3010([{\"'")
 
 
 def inline(text):
@@ -30,9 +40,40 @@ def encode(text):
     return text.encode("utf-8-sig")
 
 
+def columns(text):
+    """Columns the text takes in a fixed-width font: wide characters two."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+def wide(c):
+    return unicodedata.east_asian_width(c) in "WF"
+
+
+def pieces(text):
+    """(piece, space before it): the text cut where a line may break, at
+    spaces and between Japanese characters, which have none."""
+    out = []
+    for word in text.split():
+        start = 0
+        for i in range(1, len(word)):
+            a, b = word[i - 1], word[i]
+            if (wide(a) or wide(b)) and b not in NO_START and a not in NO_END:
+                out.append((word[start:i], start == 0))
+                start = i
+        out.append((word[start:], start == 0))
+    return out
+
+
 def wrap(text, first, rest):
-    return textwrap.wrap(text, WIDTH, initial_indent=first, subsequent_indent=rest,
-                         break_long_words=False, break_on_hyphens=False) or [first.rstrip()]
+    lines, line, indent = [], "", first
+    for piece, spaced in pieces(text):
+        joined = line + (" " if spaced and line else "") + piece
+        if line and columns(indent + joined) > WIDTH:
+            lines.append(indent + line)
+            indent, joined = rest, piece
+        line = joined
+    lines.append(indent + line)
+    return [l.rstrip() for l in lines] if line or len(lines) > 1 else [first.rstrip()]
 
 
 def table(rows, indent):
@@ -41,11 +82,11 @@ def table(rows, indent):
     if any(len(c) != 2 for c in cells):
         raise ValueError("README.md: a table for README.txt must have two columns: %r" % rows[0])
     body = cells[1:]  # the header row says what the text around the table says
-    term = min(max(len(t) for t, _ in body) + 2, 24)
+    term = min(max(columns(t) for t, _ in body) + 2, 24)
     out = []
     for t, d in body:
-        if len(t) + 2 <= term:
-            out += wrap(d, indent + t.ljust(term), indent + " " * term)
+        if columns(t) + 2 <= term:
+            out += wrap(d, indent + t + " " * (term - columns(t)), indent + " " * term)
         else:
             out += wrap(t, indent, indent)
             out += wrap(d, indent + " " * term, indent + " " * term)
@@ -56,11 +97,16 @@ def convert(markdown):
     lines = []
     skipping = False
     for line in markdown.splitlines():
+        only = ONLY.match(line)
         if line.strip() == SKIP:
             skipping = True
         elif line.strip() == RESUME:
             skipping = False
-        elif not skipping:
+        elif skipping:
+            continue
+        elif only:
+            lines.append(only.group(1) + only.group(2))
+        else:
             lines.append(line)
 
     out = []
@@ -91,7 +137,7 @@ def convert(markdown):
             blank()
             out.append(title)
             if len(m.group(1)) <= 2:
-                out.append(("=" if len(m.group(1)) == 1 else "-") * len(title))
+                out.append(("=" if len(m.group(1)) == 1 else "-") * columns(title))
             out.append("")
             i += 1
             continue

@@ -18,6 +18,12 @@ bool OptionNumber(const char* p, int32_t high, int32_t* out) {
   *out = v;
   return true;
 }
+bool IsLongHelp(const char* t) {
+  const char* want = "--help";
+  for (; *want; ++t, ++want)
+    if ((static_cast<unsigned char>(*t) | 0x20) != static_cast<unsigned char>(*want)) return false;
+  return *t == 0;
+}
 }  // namespace
 
 int TokenizeCommandLine(const char* text, char** tokens, int capacity, char* buffer, int bufferSize) {
@@ -64,12 +70,17 @@ StartOptions ReadStartOptions(const char* commandLine) {
   char buffer[CommandLineBufferSize];
   const int count = TokenizeCommandLine(commandLine, tokens, CommandLineTokenCapacity, buffer,
                                         CommandLineBufferSize);
-  StartOptions options{0, false, false, 0, -1, false, {}};
+  StartOptions options{0, false, false, 0, -1, false, {}, false};
   int32_t n = 0;
   // Token 0 is the program's own path.
   for (int i = 1; i < count; ++i) {
     const char* t = tokens[i];
     if (t[0] != '/' && t[0] != '-') continue;
+    // Taken from options that select nothing otherwise; /help stays /h.
+    if (t[1] == '?' || IsLongHelp(t)) {
+      options.Help = true;
+      continue;
+    }
     switch (static_cast<unsigned char>(t[1]) | 0x20) {
       case '3': options.Units = 3; break;
       case '4': options.Units = 4; break;

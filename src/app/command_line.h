@@ -1,6 +1,6 @@
 // The start-up options: tokenizing the process's command line and applying
-// /3, /4, /c, /h, /r, the zoom /z<1..4>, the display delay /d<ms> and the
-// theme /t<name>.
+// /3, /4, /c, /h, /r, the zoom /z<1..4>, the display delay /d<ms>, the
+// theme /t<name> and the request for help.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,6 +22,7 @@ struct StartOptions {
   int32_t DelayMs;    // 0..1000; -1 when not given
   bool Record;        // /r: record the whole session
   std::string Theme;  // /t<name>: empty when not given
+  bool Help;          // /?, -? or --help: show the help box and start nothing
 };
 // The options of a whole command line (program path first), in the order given.
 StartOptions ReadStartOptions(const char* commandLine);

@@ -3,12 +3,14 @@
 
 #include "app/command_line.h"
 #include "app/exit_codes.h"
+#include "app/help.h"
 #include "app/placement.h"
 #include "app/settings.h"
 #include "app/shell_win32.h"
 #include "app/text_win32.h"
 #include "app/theme_win32.h"
 #include "base/geometry.h"
+#include "controls/about_win32.h"
 
 namespace {
 
@@ -44,15 +46,27 @@ void DeclareDpiAware() {
   if (set) set();
 }
 
+// Asked for help: the box in the stored language, and nothing else. No
+// player is asked, no setting written, a running display is left alone.
+int ShowHelp() {
+  RunOptions stored;
+  LoadSettings(&stored);  // only reads, for the language
+  MessageBoxW(nullptr, HelpText(stored.TextLanguage, ReadmeBesideProgram()).c_str(),
+              UiText(stored.TextLanguage, TextHelpTitle), MB_OK | MB_ICONINFORMATION);
+  return ExitNormal;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  // As UTF-8, so a theme's path reads right on every code page.
+  const std::string commandLine = Utf8FromWide(GetCommandLineW());
+  if (ReadStartOptions(commandLine.c_str()).Help) return ShowHelp();
   // Large, and never freed: a tick of a timer that could not be killed
   // synchronously may still run while the process ends.
   Shell& shell = *new Shell;
   RunOptions& options = shell.Options;
-  // As UTF-8, so a theme's path reads right on every code page.
-  ParseCommandLine(Utf8FromWide(GetCommandLineW()).c_str(), &options);
+  ParseCommandLine(commandLine.c_str(), &options);
   if (FindWindowA(ClassName, nullptr) != nullptr) return 0;
   if (!RegisterMainClass(instance)) return ExitNoWindowClass;
   LoadSettings(&options);

@@ -33,6 +33,24 @@ const wchar_t* const Japanese[TextCount] = {
     L"この名前の組み込みテーマはありません",
     L"二つ目の base です",
     L"行も使えません",
+    L"ZORVANE - help",
+    L"オプション（- も可、大文字小文字は同じ）:\n"
+    L"/3, /4: ユニット 3 つ、4 つ（保存値が優先）\n"
+    L"/c: キーボードの別の配色\n"
+    L"/h: 高速モード（16 ms ごとに描画）\n"
+    L"/z1～/z4: 拡大（1 画素を 1～4 倍で描画）\n"
+    L"/d<ms>: 表示の遅延 0～1000 ms（/d250）\n"
+    L"/r: 全体を記録（F9 で記録の開始、停止）\n"
+    L"/t<名前>: テーマ（名前かファイル、/tstream）\n"
+    L"/?, --help: この説明。他は無視されます。",
+    L"設定: HKCU\\Software\\Brinmoor\\ZORVANE\\Options\n"
+    L"KeyboardUnits: ユニット数 1～4（＋／－ボタン）\n"
+    L"DisplayPositionX1～X4: ウィンドウの左端\n"
+    L"DisplayPositionY1～Y4: ウィンドウの上端\n"
+    L"Zoom: 1～4、DisplayDelay: 0～1000 ms\n"
+    L"RecordFolder: 記録の保存先\n"
+    L"Language: en で英語、ja で日本語\n"
+    L"Theme: テーマの名前かファイル",
 };
 
 const wchar_t* const English[TextCount] = {
@@ -66,6 +84,24 @@ const wchar_t* const English[TextCount] = {
     L"no built-in theme of that name",
     L"a second base",
     L"more lines cannot be used",
+    L"ZORVANE - help",
+    L"Options (- works as /, and case does not matter):\n"
+    L"/3, /4: 3 or 4 units (a stored count wins)\n"
+    L"/c: alternate colouring of the keyboards\n"
+    L"/h: high speed, a frame every 16 ms\n"
+    L"/z1 to /z4: zoom, each pixel 1 to 4 times\n"
+    L"/d<ms>: display delay, 0 to 1000 ms (/d250)\n"
+    L"/r: record the session (F9: start, stop)\n"
+    L"/t<name>: theme, a name or a file (/tstream)\n"
+    L"/?, --help: this box. Others are ignored.",
+    L"Settings, under\nHKCU\\Software\\Brinmoor\\ZORVANE\\Options:\n"
+    L"KeyboardUnits: 1 to 4 (the + and - buttons)\n"
+    L"DisplayPositionX1 to X4: the window's left\n"
+    L"DisplayPositionY1 to Y4: the window's top\n"
+    L"Zoom: 1 to 4, DisplayDelay: 0 to 1000 ms\n"
+    L"RecordFolder: where recordings go\n"
+    L"Language: en for English, ja for Japanese\n"
+    L"Theme: a theme's name or file",
 };
 
 }  // namespace

@@ -39,6 +39,10 @@ enum TextId {
   TextThemeUnknownBase,
   TextThemeSecondBase,
   TextThemeMore,         // after the count of lines not listed
+  // The help box (/?): its title, the options, the settings.
+  TextHelpTitle,
+  TextHelpOptions,
+  TextHelpSettings,
   TextCount
 };
 

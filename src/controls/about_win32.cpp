@@ -5,10 +5,7 @@
 #include "controls/about.h"
 #include "zorvane_version.h"
 
-namespace {
-
-// README.txt in the program's own folder, if it is there. Wide calls: the
-// folder may be named in any language.
+// Wide calls: the folder may be named in any language.
 std::wstring ReadmeBesideProgram() {
   wchar_t path[32768];
   const DWORD n = GetModuleFileNameW(nullptr, path, DWORD(sizeof path / sizeof path[0]));
@@ -20,6 +17,8 @@ std::wstring ReadmeBesideProgram() {
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::wstring();
   return readme;
 }
+
+namespace {
 
 std::wstring Widened(const char* ascii) { return std::wstring(ascii, ascii + std::char_traits<char>::length(ascii)); }
 

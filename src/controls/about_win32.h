@@ -2,6 +2,11 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "base/texts.h"
 
 void ShowAboutBox(HWND window, Language language);
+
+// README.txt in the program's own folder, or empty when it is not there.
+std::wstring ReadmeBesideProgram();

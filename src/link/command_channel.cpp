@@ -30,6 +30,22 @@ void BuildVersionText(uint32_t major, uint32_t minor, uint32_t revision, uint8_t
   out[11] = 0;
 }
 
+std::string ShownVersionText(uint32_t major, uint32_t minor, uint32_t revision) {
+  uint8_t text[12];
+  BuildVersionText(major, minor, revision, text);
+  static const char Signs[] = "0123456789 +-o";  // glyphs 0..13; the capitals follow
+  constexpr uint8_t FirstCapital = 14, Capitals = 26;
+  std::string out;
+  for (int i = 0; i < 12 && text[i] != 0; ++i) {
+    const uint8_t g = text[i];
+    if ((i == 8 || i == 9) && g == GlyphLetterO) out += '0';
+    else if (g < FirstCapital) out += Signs[g];
+    else if (g < FirstCapital + Capitals) out += static_cast<char>('A' + (g - FirstCapital));
+    else out += '?';
+  }
+  return out;
+}
+
 bool VersionAccepted(uint32_t major, uint32_t minor) { return major == 7 && minor != 0; }
 
 bool BuildRequestFrame(uint32_t size, uint32_t processId, uintptr_t address, uint8_t out[12]) {

@@ -1,6 +1,7 @@
 // The command channel to the player: copy-data requests and short commands.
 #pragma once
 #include <cstdint>
+#include <string>
 
 enum LinkCommand : uint32_t {
   LinkGetVersion = 0x100,
@@ -23,6 +24,10 @@ struct PlayerInfo {
   uint32_t LayoutSecondWord;
 };
 void BuildVersionText(uint32_t major, uint32_t minor, uint32_t revision, uint8_t out[12]);
+// The same text as the status panel shows it, in letters: "KELTRA 709A" for
+// 7.9.a. The letter O that stands for a zero digit reads as 0; a code the
+// small font has no letter for reads as '?'.
+std::string ShownVersionText(uint32_t major, uint32_t minor, uint32_t revision);
 bool VersionAccepted(uint32_t major, uint32_t minor);
 
 constexpr uint32_t RequestFrameSize = 12;

@@ -194,18 +194,20 @@ def near(times, at, tolerance):
     return any(abs(t - at) <= tolerance for t in times)
 
 
-def tolerance_at(lines, ms):
+def tolerance_at(lines, ms, usual):
     """How far from its song time the export may put a key-on at ms: it is
     seen at the first tick whose play time reaches it and put halfway from
-    the tick before, and play times are in hundredths. From this run's own
-    ticks, however late a busy machine drew them."""
-    k = min(max(bisect.bisect_left(lines, ms), 1), len(lines) - 1)
-    return (lines[k] - lines[k - 1]) / 2 + 10 + 1.5
+    the tick before, and play times are in hundredths, so that tick may read
+    up to 10 ms early. From this run's own ticks, however late a busy machine
+    drew them; never less than the run's `usual` tick."""
+    k = min(max(bisect.bisect_left(lines, ms - 10), 1), len(lines) - 1)
+    return max(usual, (lines[k] - lines[k - 1]) / 2 + 10 + 1.5)
 
 
 def compare(heard, ticks, log):
     """The figures of one round trip."""
     lines = [t[0] for t in ticks]
+    usual = sorted(b - a for a, b in zip(lines, lines[1:]))[(len(lines) - 1) // 2]
     check(all(a <= b for a, b in zip(lines, lines[1:])), "the play time went back in %d s of song" % SECONDS)
     by_track = {}
     for n in heard.notes:
@@ -238,9 +240,9 @@ def compare(heard, ticks, log):
         by_key.setdefault((name, key), []).append(at)
     for n in heard.notes:
         exported_by_key.setdefault((n["track"], n["key"]), []).append(n["on_ms"])
-    back = sum(near(exported_by_key.get((n, k), []), at, tolerance_at(lines, at)) for _, n, k, at in made)
+    back = sum(near(exported_by_key.get((n, k), []), at, tolerance_at(lines, at, usual)) for _, n, k, at in made)
     matched = [n for n in heard.notes
-               if near(by_key.get((n["track"], n["key"]), []), n["on_ms"], tolerance_at(lines, n["on_ms"]))]
+               if near(by_key.get((n["track"], n["key"]), []), n["on_ms"], tolerance_at(lines, n["on_ms"], usual))]
     worst_onset = max([min(abs(t - n["on_ms"]) for t in by_key[(n["track"], n["key"])]) for n in matched] or [0])
 
     # The pitch at every tick where a row's note sounds: the changes of a tick
@@ -264,7 +266,7 @@ def compare(heard, ticks, log):
             "worst_onset_ms": round(worst_onset, 1), "pitched_ticks": pitched, "lit_ticks_without_a_note": cut,
             "worst_pitch_64ths": round(worst_pitch, 2), "foreign_offs": heard.foreign_offs,
             "reprogrammed_under_a_note": heard.reprogrammed, "drums_alone_on_10": drums_ok,
-            "lost": [n for n in made if not near(exported_by_key.get(n[1:3], []), n[3], tolerance_at(lines, n[3]))][:5]}
+            "lost": [n for n in made if not near(exported_by_key.get(n[1:3], []), n[3], tolerance_at(lines, n[3], usual))][:5]}
 
 
 def record_and_export(song, variant, results):

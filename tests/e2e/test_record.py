@@ -213,6 +213,9 @@ def test_replay_of_a_still_scenario_equals_the_live_window():
         files = recordings(folder)
         check(len(files) == 1, "recordings: %s" % files)
         ticks = ticks_of(read_recording(files[0])[1])
+        # The player's version as the window's status panel shows it.
+        info = refrender("--replay", files[0], "--info").splitlines()
+        check("player_version 7.9.97 (KELTRA 709A)" in info, "--info says %s" % info)
         frames = s.path("frames")
         os.makedirs(frames)
         # The last second: every frame of a settled still scenario is alike.

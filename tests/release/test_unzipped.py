@@ -1,15 +1,20 @@
 """The release zip, unzipped into a folder with a space in its name in a
 fresh Wine prefix: try-it.cmd starts the simulated player and ZORVANE from
 that folder and the demo plays; the About item shows its box and starts no
-browser; a second simulated player refuses with its box, and the first
-closes from its taskbar button; the unzipped
+browser; try-it run again while that player plays starts ZORVANE against it
+with no box, twice; a second simulated player started by hand refuses with
+its box, and the first closes from its taskbar button; try-it run while
+another player plays says so in a box and shows that player; try-it with its
+player missing says so; the unzipped
 programs draw a still scenario exactly as the reference renderer does; and
 ZORVANE writes nothing outside its registry key and the recordings folder."""
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -67,12 +72,29 @@ def start_unzipped_sim(s, folder, *args):
     return s.start_sim(*args, exe=os.path.join(folder, "try-it", "keltra-sim.exe"))
 
 
+def try_it(s, folder, *args):
+    """Runs try-it.cmd as a double-click does and waits for ZORVANE's window;
+    returns the window, the seconds it took to show, and what try-it wrote."""
+    out = s.path("try-it-%d.out" % len(s.procs))
+    begun = time.time()
+    script = s.wine("cmd", "/c", s.to_windows_path(os.path.join(folder, "try-it", "try-it.cmd")), *args, stdout=out)
+    win = s.wait_window("ZORVANE", 120)
+    took = time.time() - begun
+    check(s.wait_exit(script, 60) == 0, "try-it ended with %s: %r" % (script.returncode, open(out, "rb").read()))
+    print("try-it %s: ZORVANE up after %.2f s" % (" ".join(args), took), flush=True)
+    return win, took, open(out, "rb").read()
+
+
+def close_zorvane(s):
+    s.probe("post", "ZORVANE", WM_COMMAND, 40011, 0)
+    s.wait_for(lambda: s.find_window("ZORVANE") is None, 60, "ZORVANE to close")
+
+
 def test_try_it_about_and_a_second_player():
     with Session("release-try-it") as s:
         folder = unzip(s)
         s.probe("reg-set-text", "Language", "en")  # the texts the checks below read
-        s.wine("cmd", "/c", s.to_windows_path(os.path.join(folder, "try-it", "try-it.cmd")))
-        win = s.wait_window("ZORVANE", 120)
+        win, _, _ = try_it(s, folder)
         check(running_from(s, os.path.join(folder, "zorvane.exe")), "zorvane.exe runs from the unzipped folder")
         check(running_from(s, os.path.join(folder, "try-it", "keltra-sim.exe")),
               "keltra-sim.exe runs from the unzipped folder")
@@ -95,6 +117,17 @@ def test_try_it_about_and_a_second_player():
         s.wait_for(lambda: box_text(s, "About ZORVANE") is None, 30, "the About box to close")
         check(s.find_window("ZORVANE") is not None, "ZORVANE still runs after its About box")
 
+        # Again and again while the player it started plays: ZORVANE against
+        # that player at once, with no box and no second player.
+        player = s.find_window("KELTRA")
+        for run in ("second", "third"):
+            close_zorvane(s)
+            try_it(s, folder, "/4")
+            check(s.find_window("KELTRA")[5] == player[5], "the %s try-it changed the player" % run)
+            check(box_text(s, "keltra-sim") is None, "the %s try-it showed a box" % run)
+            check(s.probe("send", "ZORVANE", 0, 0, 0) == "0", "ZORVANE of the %s try-it does not answer" % run)
+        close_zorvane(s)
+
         second = s.wine(os.path.join(folder, "try-it", "keltra-sim.exe"))
         text = s.wait_for(lambda: box_text(s, "keltra-sim"), 60, 'the second player\'s box "keltra-sim"')
         check("already running" in text, "the second player says a player runs: %r" % text)
@@ -105,6 +138,31 @@ def test_try_it_about_and_a_second_player():
         check(s.probe("placement", "KELTRA").split()[0] == "2", "the simulated player's window is minimised")
         s.probe("post", "KELTRA", WM_SYSCOMMAND, SC_CLOSE, 0)
         s.wait_for(lambda: s.find_window("KELTRA") is None, 30, "the simulated player to close")
+
+        # Another player runs (a simulated one from another folder): try-it
+        # says so in a box and ZORVANE shows that player all the same.
+        s.start_sim()
+        other = s.find_window("KELTRA")[5]
+        try_it(s, folder)
+        text = s.wait_for(lambda: box_text(s, "keltra-sim"), 60, "try-it's box about the other player")
+        check("Another KELTRA player is already running" in text, "try-it's box reads %r" % text)
+        s.probe("msgbox-ok", "keltra-sim")
+        unzipped_sim = os.path.join(folder, "try-it", "keltra-sim.exe")
+        s.wait_for(lambda: not running_from(s, unzipped_sim), 60, "the unzipped player to end after its box")
+        check(s.find_window("KELTRA")[5] == other, "ZORVANE's player is not the other one")
+        close_zorvane(s)
+
+        # A try-it folder without its player says what is missing.
+        bare = os.path.join(s.tmp, "bare")
+        os.makedirs(os.path.join(bare, "try-it"))
+        shutil.copy(os.path.join(folder, "zorvane.exe"), bare)
+        shutil.copy(os.path.join(folder, "try-it", "try-it.cmd"), os.path.join(bare, "try-it"))
+        out = s.path("bare.out")
+        script = s.wine("cmd", "/c", s.to_windows_path(os.path.join(bare, "try-it", "try-it.cmd")), stdout=out)
+        check(s.wait_exit(script, 120) == 1, "try-it without its player ended with %s" % script.returncode)
+        said = open(out, "rb").read().decode(errors="replace")
+        check("keltra-sim.exe is missing" in said, "try-it without its player said %r" % said)
+        check(s.find_window("ZORVANE") is None, "try-it without its player started ZORVANE")
 
         out = subprocess.run(["wine", os.path.join(folder, "refrender.exe"), "--version"], env=s.env,
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
@@ -173,12 +231,13 @@ def test_still_picture_and_what_it_writes():
         settle(s)
         files, registry = file_state(s.prefix), registry_state(s.prefix)
 
-        start_unzipped_sim(s, folder, "--scenario", s.to_windows_path(SCENARIO))
+        sim = start_unzipped_sim(s, folder, "--scenario", s.to_windows_path(SCENARIO))
         zorvane = s.wine(os.path.join(folder, "zorvane.exe"), "/4", "/r")
         win = s.wait_window("ZORVANE", 90)
         window_matches(s, win, expected, "the settled picture of display_busy.scn from the unzipped programs")
         s.probe("post", "ZORVANE", WM_COMMAND, 40011, 0)
         check(s.wait_exit(zorvane, 60) == 0, "ZORVANE closes normally")
+        check(sim.poll() is None and s.find_window("KELTRA") is not None, "the simulated player ended during the run")
         settle(s)
 
         recordings = glob.glob(os.path.join(records, "*.zrec"))
@@ -188,8 +247,12 @@ def test_still_picture_and_what_it_writes():
         keys = changed(registry, registry_state(s.prefix))
         ours = [k for k in keys if k[0] == "user.reg" and k[1] == r"Software\\Brinmoor\\ZORVANE\\Options"]
         check(ours, "the settings were saved under Software\\Brinmoor\\ZORVANE\\Options")
+        # Wine's crash debugger (and the console it opens) leaves keys of its
+        # own when one of Wine's programs fails, as one did once on a loaded
+        # machine; ZORVANE and the player were seen to end and run well above.
+        wine_own = (r"Software\\Wine\\WineDbg", "Console")
         others = [k for k in keys if k not in ours and not (k[0] == "user.reg" and k[1] in (
-            r"Software\\Brinmoor", r"Software\\Brinmoor\\ZORVANE"))]
+            r"Software\\Brinmoor", r"Software\\Brinmoor\\ZORVANE") + wine_own)]
         check(not others, "no other registry key changed: %s" % others[:10])
 
         # The themes folder beside zorvane.exe: /texample finds the zip's example.

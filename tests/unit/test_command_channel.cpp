@@ -39,6 +39,24 @@ TEST(VersionText, BuiltFromTheReplyWords) {
   }
 }
 
+TEST(VersionText, ReadsInLettersAsThePanelShowsIt) {
+  struct Case {
+    uint32_t major, minor, revision;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {7, 9, 'a', "KELTRA 709A"},  // the letter O stands for the zero
+      {7, 10, 'b', "KELTRA 710B"},
+      {7, 99, 'z', "KELTRA 799Z"},
+      {7, 100, 'c', "KELTRA 7 0C"},  // tens past 9 draw the blank cell
+      {6, 20, 'a', "KELTRA 620A"},
+      {7, 12, 83, "KELTRA 712"},    // glyph 0 ends the text
+      {7, 12, 'A', "KELTRA 712?"},  // no letter for that code
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ShownVersionText(c.major, c.minor, c.revision), c.shown) << c.major << "." << c.minor << "." << c.revision;
+}
+
 TEST(VersionText, AcceptanceNeedsMajorSevenAndNonZeroMinor) {
   struct Case {
     uint32_t major, minor;

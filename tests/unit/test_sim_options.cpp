@@ -51,6 +51,10 @@ TEST(SimOptions, SwitchesAndTheirValues) {
   SimOptions w;
   ASSERT_TRUE(ParseSimOptions({"--show-window"}, &w, &error)) << error;
   EXPECT_TRUE(w.showWindow && !d.showWindow);
+
+  SimOptions j;
+  ASSERT_TRUE(ParseSimOptions({"--join", "--ready-file", "r"}, &j, &error)) << error;
+  EXPECT_TRUE(j.join && !d.join);
 }
 
 TEST(SimOptions, VersionRevisionIsALetterOrANumber) {
@@ -91,6 +95,7 @@ TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
       {"--hold-mutex", "--watch-mutex"},
       {"--scenario-start", "go"},  // nothing to start
       {"--log-notes"},             // nowhere to log them
+      {"--join"},                  // nowhere to tell how it went
   };
   for (const auto& args : bad) {
     SimOptions o;

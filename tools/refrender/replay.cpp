@@ -324,7 +324,7 @@ int RunReplay(int argc, char** argv) {
   if (o.info) {
     std::printf("frames %lu\nlast_tick %lu\nwidth %d\nheight %d\nzoom %d\nrate %s\nperiod_ms %lu\nunits %d\nmax_units %d\n"
                 "delay_ms %u\ndelay_ticks %u\n"
-                "first_tick %lu\nstart %s\nrange_frames %lu\nrange_first %lu\nrange_last %lu\nrange_start %s\nplayer_version %lu.%lu.%lu\nended %s\n",
+                "first_tick %lu\nstart %s\nrange_frames %lu\nrange_first %lu\nrange_last %lu\nrange_start %s\nplayer_version %lu.%lu.%lu (%s)\nended %s\n",
                 static_cast<unsigned long>(first.Ticks), static_cast<unsigned long>(survey.lastTick), width, height,
                 o.zoom, h.TimerPeriod == 16 ? "125/2" : "125/4",
                 static_cast<unsigned long>(h.TimerPeriod), h.Units, survey.maxUnits, unsigned(h.DelayMs),
@@ -336,7 +336,9 @@ int RunReplay(int argc, char** argv) {
                 FirstTickTime(h, (survey.anyTick ? survey.firstClock : h.StartClock) +
                                      survey.firstInRange * h.TimerPeriod).c_str(),
                 static_cast<unsigned long>(h.PlayerVersion[0]), static_cast<unsigned long>(h.PlayerVersion[1]),
-                static_cast<unsigned long>(h.PlayerVersion[2]), first.Ended ? "yes" : "no");
+                static_cast<unsigned long>(h.PlayerVersion[2]),
+                ShownVersionText(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2]).c_str(),
+                first.Ended ? "yes" : "no");
     std::printf("colours %s\n", first.HasColours ? "recorded" : "classic");
     if (first.Damaged) std::printf("damaged %s\n", first.Error.c_str());
     PrintSongFacts(survey, h);

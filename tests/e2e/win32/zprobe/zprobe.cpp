@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,8 +69,9 @@ int CmdMsgBox(const char* title, bool pressOk) {
   // every static's text so the caller can match it.
   HWND child = nullptr;
   while ((child = FindWindowExW(box, child, L"Static", nullptr)) != nullptr) {
-    wchar_t text[1024];
-    if (GetWindowTextW(child, text, 1024) > 0) Out(Utf8(text));
+    // As long as the text is: the help box holds a few thousand characters.
+    std::vector<wchar_t> text(size_t(GetWindowTextLengthW(child)) + 1);
+    if (GetWindowTextW(child, text.data(), int(text.size())) > 0) Out(Utf8(text.data()));
   }
   return 0;
 }

@@ -1,0 +1,86 @@
+"""Asking for help starts nothing: /?, -? and --help show the help box in the
+stored language (Japanese with the English text after it, or English alone)
+and end with exit code 0, with no request to the player, no window and no
+setting written, also while a display runs; options ZORVANE does not know
+still start the display. The simulated player started with no standard error
+(by a script's start, as from Explorer) says in a box why it did not start."""
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import simlog  # noqa: E402
+from harness import WIN32_DIR, Session, check, run_cases  # noqa: E402
+
+TITLE = "ZORVANE - help"
+JAPANESE = "オプション（- も可、大文字小文字は同じ）:"
+ENGLISH = "Options (- works as /, and case does not matter):"
+WM_COMMAND, CMD_CLOSE = 0x0111, 40011
+
+
+def help_box(s, *args, running=False):
+    """Shows the help box with `args`; returns its text once OK ended it with
+    0. `running`: a display window is open beside it."""
+    proc = s.start_zorvane(*args)
+
+    def look():
+        check(proc.poll() is None, "zorvane.exe %s ended (exit %s) without a box" % (" ".join(args), proc.poll()))
+        return s.probe("msgbox", TITLE, check_rc=False)
+
+    text = s.wait_for(look, 90, "the box titled %r" % TITLE)
+    check((s.find_window("ZORVANE") is not None) == running, "a display window came or went with the help box")
+    s.probe("msgbox-ok", TITLE)
+    check(s.wait_exit(proc, 60) == 0, "zorvane.exe %s did not end with 0" % " ".join(args))
+    return text
+
+
+def test_help_box_in_the_stored_language_starts_nothing():
+    with Session("help") as s:
+        log = s.path("sim.log")
+        s.start_sim("--log", s.to_windows_path(log))
+        # (arguments, stored Language, Japanese shown)
+        for args, language, japanese in [(["/?"], None, True), (["--HELP", "/4"], None, True), (["-?"], "en", False)]:
+            if language:
+                s.probe("reg-set-text", "Language", language)
+            text = help_box(s, *args)
+            lines = text.split("\n")
+            check((JAPANESE in lines) == japanese and ENGLISH in lines, "%s: the box reads %r" % (args, text))
+            check("/d<ms>: display delay, 0 to 1000 ms (/d250)" in lines and "KeyboardUnits: 1 to 4 (the + and - buttons)"
+                  in lines, "%s: options and settings missing from %r" % (args, text))
+            check("README.txt" in lines[-1], "%s: the box does not end with where the guide is: %r" % (args, lines[-1]))
+        check(simlog.requests(simlog.read(log)) == [], "the player was asked: %s" % simlog.requests(simlog.read(log)))
+        check(s.probe("reg-get", "KeyboardUnits", check_rc=False) is None, "a setting was written")
+
+        # Options it does not know start the display as if not given.
+        proc = s.start_zorvane("/z9", "/d-5", "--frobnicate", "/x")
+        win = s.wait_window("ZORVANE", 90)
+        check(win[3:5] == (916, 700), "the window is %dx%d with unknown options" % win[3:5])
+        # Help asked while the display runs leaves it be.
+        help_box(s, "/?", running=True)
+        check(proc.poll() is None and s.find_window("ZORVANE") is not None, "the running display was touched")
+        s.probe("post", "ZORVANE", WM_COMMAND, CMD_CLOSE, 0)
+        check(s.wait_exit(proc, 60) == 0, "ZORVANE did not end with 0")
+
+
+def test_the_simulated_player_shows_its_error_where_there_is_no_standard_error():
+    sim = os.path.join(WIN32_DIR, "keltra-sim.exe")
+    with Session("sim-error-box") as s:
+        missing = s.path("no-such-song.mid")
+        subprocess.run(["wine", "cmd", "/c", "start", '""', s.to_windows_path(sim), "--play", s.to_windows_path(missing)],
+                       env=s.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=120)
+        text = s.wait_for(lambda: s.probe("msgbox", "keltra-sim", check_rc=False), 60, 'a box titled "keltra-sim"')
+        check("did not start" in text and "cannot read" in text and "no-such-song.mid" in text,
+              "the box reads %r" % text)
+        s.probe("msgbox-ok", "keltra-sim")
+        s.wait_for(lambda: s.probe("msgbox", "keltra-sim", check_rc=False) is None, 30, "the box to close")
+        # With somewhere to write it, the error goes there and no box shows.
+        r = subprocess.run(["wine", sim, "--bogus"], env=s.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, timeout=120)
+        check(r.returncode == 2 and b"ERROR unknown switch: --bogus" in r.stderr, "exit %d, %r" % (r.returncode, r.stderr))
+        check(s.probe("msgbox", "keltra-sim", check_rc=False) is None, "a box as well as the error on stderr")
+
+
+if __name__ == "__main__":
+    run_cases([test_help_box_in_the_stored_language_starts_nothing,
+               test_the_simulated_player_shows_its_error_where_there_is_no_standard_error])
