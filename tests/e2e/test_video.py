@@ -145,8 +145,11 @@ def test_progress_on_a_terminal_in_a_log_and_quiet():
     rec = demo()
     rc, text, errors = run("--replay", rec, "--video", path("log.mp4"))
     lines = [l for l in errors.splitlines() if l.startswith("frames ")]
-    check(rc == 0 and 2 <= len(lines) <= 10 and lines[-1].startswith("frames %d of %d (100 %%)" % (FRAMES, FRAMES)),
-          "progress in a log: %r" % errors)
+    # A line a tenth at most: a fast machine may pass several tenths between
+    # two reports of the encoders, or all of them before the first.
+    done = [int(l.split()[1]) for l in lines]
+    check(rc == 0 and 1 <= len(lines) <= 10 and done == sorted(set(done)) and
+          lines[-1].startswith("frames %d of %d (100 %%)" % (FRAMES, FRAMES)), "progress in a log: %r" % errors)
     check(all(" frames a second" in l for l in lines[1:]), "no rate: %r" % lines)
     rc, text, errors = run("--replay", rec, "--video", path("quiet.mp4"), "--quiet")
     check(rc == 0 and errors == "" and "video: " in text, "--quiet: %r %r" % (text, errors))

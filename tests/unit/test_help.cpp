@@ -38,6 +38,7 @@ TEST(HelpText, NamesEveryOptionAndSettingInTheStoredLanguageAndInEnglish) {
       {"/z4", [](const StartOptions& o) { return o.Zoom == 4; }},
       {"/d250", [](const StartOptions& o) { return o.DelayMs == 250; }},
       {"/r", [](const StartOptions& o) { return o.Record; }},
+      {"/tstream", [](const StartOptions& o) { return o.Theme == "stream"; }},
       {"/?", [](const StartOptions& o) { return o.Help; }},
       {"--help", [](const StartOptions& o) { return o.Help; }},
   };
@@ -48,7 +49,8 @@ TEST(HelpText, NamesEveryOptionAndSettingInTheStoredLanguageAndInEnglish) {
   for (const std::string& name : {std::string(KeyboardUnitsName), std::string(PositionXStem) + "1",
                                   std::string(PositionYStem) + "1", std::string(ZoomName),
                                   std::string(DisplayDelayName), std::string("RecordFolder"),
-                                  std::string(LanguageName), std::string(SettingsKeyPath)})
+                                  std::string(LanguageName), std::string(ThemeName),
+                                  std::string(SettingsKeyPath)})
     EXPECT_NE(en.find(Wide(name)), std::wstring::npos) << name;
 
   // Japanese first, then the same English section; the guide's place last.
