@@ -26,6 +26,26 @@ void Append32(std::vector<uint8_t>& v, uint32_t x) {
   Put32(b, x);
   v.insert(v.end(), b, b + 4);
 }
+void Append16(std::vector<uint8_t>& v, uint32_t x) {
+  v.push_back(uint8_t(x));
+  v.push_back(uint8_t(x >> 8));
+}
+void Append64(std::vector<uint8_t>& v, uint64_t x) {
+  Append32(v, uint32_t(x));
+  Append32(v, uint32_t(x >> 32));
+}
+uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
+
+// Bytes after the kind byte of each sound entry kind.
+size_t SoundEntrySize(uint8_t kind) {
+  switch (kind) {
+    case SoundStart: return 8 + 4 + 2 + 2 + 2;
+    case SoundSync: return 8 + 8;
+    case SoundGap: return 8 + 8;
+    case SoundStop: return 8 + 1;
+    default: return 0;
+  }
+}
 
 uint32_t Crc(const uint8_t* data, size_t size) {
   return uint32_t(crc32(crc32(0L, Z_NULL, 0), data, uInt(size)));
@@ -82,7 +102,8 @@ bool DecodeRecordHeader(const uint8_t* data, size_t size, RecordHeader* out, std
   if (Get32(data + 60) != Crc(data, 60)) return *error = "the file header is damaged (checksum)", false;
   RecordHeader h;
   h.FormatVersion = uint16_t(Get16(data + 8));
-  if ((h.FormatVersion != RecordFormatVersion && h.FormatVersion != RecordFormatWithColours) ||
+  if ((h.FormatVersion != RecordFormatVersion && h.FormatVersion != RecordFormatWithColours &&
+       h.FormatVersion != RecordFormatWithSound) ||
       Get16(data + 10) != RecordHeaderSize)
     return *error = Format("format version %lu is not known to this reader", h.FormatVersion), false;
   h.Units = data[12];
@@ -106,7 +127,7 @@ bool DecodeRecordHeader(const uint8_t* data, size_t size, RecordHeader* out, std
 }
 
 bool BeginRecording(RecordWriter* w, RecordSink sink, void* context, const RecordHeader& header,
-                    const Palette* colours) {
+                    const Palette* colours, bool withSound) {
   bool themed = false;
   for (int r = 0; colours && r < ColourRoleCount; ++r)
     themed = themed || colours->Colours[r] != ClassicRoleColour(ColourRole(r));
@@ -119,9 +140,10 @@ bool BeginRecording(RecordWriter* w, RecordSink sink, void* context, const Recor
   w->TicksInBlock = 0;
   w->TicksWritten = 0;
   RecordHeader h = header;
-  h.FormatVersion = themed ? RecordFormatWithColours : RecordFormatVersion;
+  h.FormatVersion = withSound ? RecordFormatWithSound : themed ? RecordFormatWithColours : RecordFormatVersion;
   uint8_t bytes[RecordHeaderSize];
   EncodeRecordHeader(h, bytes);
+  w->Format = h.FormatVersion;
   w->Failed = !sink(context, bytes, sizeof bytes);
   if (themed) {
     w->Raw.push_back(EntryColours);
@@ -197,6 +219,28 @@ bool AppendRepaint(RecordWriter* w) {
   return true;
 }
 
+bool AppendSound(RecordWriter* w, const SoundEntry& e) {
+  if (w->Failed || w->Format != RecordFormatWithSound || SoundEntrySize(e.Kind) == 0) return false;
+  w->Raw.push_back(EntrySound);
+  w->Raw.push_back(e.Kind);
+  Append64(w->Raw, e.Sample);
+  switch (e.Kind) {
+    case SoundStart:
+      Append32(w->Raw, e.Rate);
+      Append16(w->Raw, e.Channels);
+      Append16(w->Raw, e.Bits);
+      Append16(w->Raw, e.FormatTag);
+      break;
+    case SoundSync: Append64(w->Raw, uint64_t(e.TimeUs)); break;
+    case SoundGap: Append64(w->Raw, e.Length); break;
+    case SoundStop: w->Raw.push_back(e.Reason); break;
+  }
+  // Sound entries come a few a second: a big enough pile of them closes the
+  // block as ticks do.
+  if (w->Raw.size() > RecordMaxRawBlock - 64) return FlushRecordBlock(w);
+  return true;
+}
+
 bool FinishRecording(RecordWriter* w, EndReason reason) {
   if (w->Failed) return false;
   w->Raw.push_back(EntryEnd);
@@ -242,7 +286,8 @@ bool ReadEntries(const uint8_t* raw, size_t size, const RecordVisitor& v, WorkSn
         if (v.Repaint) v.Repaint(v.Context);
         break;
       case EntryColours: {
-        if (r->Header.FormatVersion != RecordFormatWithColours || r->Blocks != 0 || p != 1)
+        if ((r->Header.FormatVersion != RecordFormatWithColours && r->Header.FormatVersion != RecordFormatWithSound) ||
+            r->Blocks != 0 || p != 1)
           return *why = "a colours entry where none belongs", false;
         if (size - p < 1 || size - p - 1 < size_t(raw[p]) * 3) return *why = "the colours entry is cut off", false;
         const int count = raw[p++];
@@ -250,6 +295,32 @@ bool ReadEntries(const uint8_t* raw, size_t size, const RecordVisitor& v, WorkSn
           if (role < ColourRoleCount)
             r->Colours.Colours[role] = uint32_t(raw[p]) | uint32_t(raw[p + 1]) << 8 | uint32_t(raw[p + 2]) << 16;
         r->HasColours = true;
+        break;
+      }
+      case EntrySound: {
+        if (r->Header.FormatVersion != RecordFormatWithSound) return *why = "a sound entry where none belongs", false;
+        if (size - p < 1) return *why = "a sound entry is cut off", false;
+        SoundEntry e;
+        e.Kind = raw[p++];
+        const size_t n = SoundEntrySize(e.Kind);
+        if (n == 0) return *why = Format("a sound entry of unknown kind %lu", e.Kind), false;
+        if (size - p < n) return *why = "a sound entry is cut off", false;
+        e.Sample = Get64(raw + p);
+        const uint8_t* q = raw + p + 8;
+        switch (e.Kind) {
+          case SoundStart:
+            e.Rate = Get32(q);
+            e.Channels = uint16_t(Get16(q + 4));
+            e.Bits = uint16_t(Get16(q + 6));
+            e.FormatTag = uint16_t(Get16(q + 8));
+            break;
+          case SoundSync: e.TimeUs = int64_t(Get64(q)); break;
+          case SoundGap: e.Length = Get64(q); break;
+          case SoundStop: e.Reason = q[0]; break;
+        }
+        p += n;
+        ++r->SoundEntries;
+        if (v.Sound) v.Sound(v.Context, e);
         break;
       }
       case EntryEnd: {

@@ -26,7 +26,21 @@
 //   5 colours: u8 count, then count x (red, green, blue): the palette the
 //              window was drawn in, its roles in order (later roles keep
 //              their classic colours); only in format 2, as the first entry,
-//              and only when the palette is not the classic one
+//              and only when the palette is not the classic one; in
+//              format 3 too
+//   6 sound:   u8 kind (SoundKind), then by kind (only in format 3):
+//              start: u64 sample, u32 rate, u16 channels, u16 bits per
+//                     sample, u16 format tag (1 PCM, 3 float): the capture
+//                     (re)opened a device; its sound goes on at that sample
+//              sync:  u64 sample, s64 microseconds since the header's
+//                     start clock: that sample was captured then, on the
+//                     tick entries' clock
+//              gap:   u64 sample, u64 length: silence the capture put in
+//                     for samples the device did not deliver
+//              stop:  u64 sample, u8 reason (SoundStopReason): no sound
+//                     is captured from that sample on
+//              Samples count frames (one value per channel) of the .wav
+//              beside the recording, from its first.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +54,9 @@
 // writes 2 only for a recording it gives colours.
 constexpr uint16_t RecordFormatVersion = 1;
 constexpr uint16_t RecordFormatWithColours = 2;
+// Written when the recording was asked to capture sound, whether or not a
+// device gave any: it may hold sound entries (and colours).
+constexpr uint16_t RecordFormatWithSound = 3;
 constexpr size_t RecordHeaderSize = 64;
 constexpr size_t RecordBlockHeaderSize = 24;
 // Raw bytes of one block at most: a reader refuses more, so a hostile
@@ -54,8 +71,36 @@ inline size_t SnapshotBytesFor(int units) {
   return WorkHeaderSize + 3 * ChannelArraySize + size_t(units) * 16 * ChannelRecordSize;
 }
 
-enum RecordEntryType : uint8_t { EntryTick = 1, EntryUnits = 2, EntryRepaint = 3, EntryEnd = 4, EntryColours = 5 };
+enum RecordEntryType : uint8_t {
+  EntryTick = 1,
+  EntryUnits = 2,
+  EntryRepaint = 3,
+  EntryEnd = 4,
+  EntryColours = 5,
+  EntrySound = 6
+};
 enum EndReason : uint8_t { EndStopped = 0, EndQueueFull = 1 };
+
+enum SoundKind : uint8_t { SoundStart = 0, SoundSync = 1, SoundGap = 2, SoundStop = 3 };
+enum SoundStopReason : uint8_t {
+  SoundStoppedNoDevice = 0,     // no device to capture from, or it would not open
+  SoundStoppedDeviceLost = 1,   // the device went away and no other came
+  SoundStoppedWriteFailed = 2,  // the .wav could not be written (a full disk)
+  SoundStoppedUnsupported = 3,  // the device cannot capture this way (no loopback)
+  SoundStoppedFormat = 4,       // a new device's format differs from the file's
+};
+// One sound entry; the fields its kind does not carry are zero.
+struct SoundEntry {
+  uint8_t Kind = SoundSync;
+  uint64_t Sample = 0;
+  int64_t TimeUs = 0;     // sync
+  uint64_t Length = 0;    // gap
+  uint32_t Rate = 0;      // start
+  uint16_t Channels = 0;  // start
+  uint16_t Bits = 0;      // start
+  uint16_t FormatTag = 0; // start
+  uint8_t Reason = 0;     // stop
+};
 
 struct RecordHeader {
   uint16_t FormatVersion = RecordFormatVersion;
@@ -91,18 +136,22 @@ struct RecordWriter {
   uint32_t BlockIndex = 0;
   int TicksInBlock = 0;
   uint32_t TicksWritten = 0;
+  uint16_t Format = RecordFormatVersion;  // as written in the header
   bool Failed = false;              // a write failed; nothing more is written
 };
 
 // Writes the header, and the colours entry when `colours` is given and not
-// the classic palette; false if the sink failed.
+// the classic palette; false if the sink failed. `withSound` makes it
+// format 3, which may hold sound entries.
 bool BeginRecording(RecordWriter* w, RecordSink sink, void* context, const RecordHeader& header,
-                    const Palette* colours = nullptr);
+                    const Palette* colours = nullptr, bool withSound = false);
 // Each appends one entry; a block full of ticks is written out at once.
 // False once any write has failed.
 bool AppendTick(RecordWriter* w, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s);
 bool AppendUnits(RecordWriter* w, int units);
 bool AppendRepaint(RecordWriter* w);
+// Only in a format 3 recording.
+bool AppendSound(RecordWriter* w, const SoundEntry& e);
 // The end entry, then the open block is written out.
 bool FinishRecording(RecordWriter* w, EndReason reason);
 // Writes the open block out now (no-op when it is empty).
@@ -115,6 +164,7 @@ struct RecordVisitor {
   void (*Units)(void* context, int units) = nullptr;
   void (*Repaint)(void* context) = nullptr;
   void (*End)(void* context, uint32_t ticks, int reason) = nullptr;
+  void (*Sound)(void* context, const SoundEntry& e) = nullptr;
 };
 
 struct RecordReadResult {
@@ -126,6 +176,7 @@ struct RecordReadResult {
   uint32_t Ticks = 0;
   Palette Colours = ClassicPalette();  // the colours entry's, or classic without one
   bool HasColours = false;
+  uint32_t SoundEntries = 0;
   bool Ended = false;         // the end entry was found
   int EndReasonCode = -1;
 };

@@ -472,4 +472,77 @@ TEST(RecordColours, AColoursEntryOnlyFirstAndOnlyInFormatTwo) {
   EXPECT_EQ(r.Colours.Colours[2], ClassicRoleColour(ColourRole(2)));
 }
 
+// Sound entries: written and read back only in format 3, each kind with its
+// own fields; a recording with sound is otherwise the same file.
+TEST(RecordSound, EveryKindRoundTripsInFormatThreeAndNowhereElse) {
+  std::vector<SoundEntry> entries(4);
+  entries[0].Kind = SoundStart, entries[0].Sample = 0, entries[0].Rate = 48000, entries[0].Channels = 2,
+  entries[0].Bits = 32, entries[0].FormatTag = 3;
+  entries[1].Kind = SoundSync, entries[1].Sample = 48000ull * 3600 * 30, entries[1].TimeUs = -1234567890123;
+  entries[2].Kind = SoundGap, entries[2].Sample = 96000, entries[2].Length = 4800;
+  entries[3].Kind = SoundStop, entries[3].Sample = 123456, entries[3].Reason = SoundStoppedDeviceLost;
+
+  MemoryFile file;
+  RecordWriter w;
+  ASSERT_TRUE(BeginRecording(&w, MemorySink, &file, SampleHeader(), nullptr, true));
+  EXPECT_EQ(file.bytes[8], RecordFormatWithSound);
+  static WorkSnapshot s;
+  FillSnapshot(&s, 1);
+  EXPECT_TRUE(AppendTick(&w, 1, 16, 2, s));
+  for (const SoundEntry& e : entries) EXPECT_TRUE(AppendSound(&w, e));
+  SoundEntry bad;
+  bad.Kind = 9;
+  EXPECT_FALSE(AppendSound(&w, bad));
+  EXPECT_TRUE(FinishRecording(&w, EndStopped));
+
+  std::vector<SoundEntry> got;
+  RecordVisitor v;
+  v.Context = &got;
+  v.Sound = [](void* c, const SoundEntry& e) { static_cast<std::vector<SoundEntry>*>(c)->push_back(e); };
+  const RecordReadResult r = ReadRecording(file.bytes.data(), file.bytes.size(), v);
+  EXPECT_FALSE(r.Damaged) << r.Error;
+  EXPECT_EQ(r.Ticks, 1u);
+  EXPECT_EQ(r.SoundEntries, 4u);
+  ASSERT_EQ(got.size(), entries.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].Kind, entries[i].Kind);
+    EXPECT_EQ(got[i].Sample, entries[i].Sample);
+    EXPECT_EQ(got[i].TimeUs, entries[i].TimeUs);
+    EXPECT_EQ(got[i].Length, entries[i].Length);
+    EXPECT_EQ(got[i].Rate, entries[i].Rate);
+    EXPECT_EQ(got[i].Channels, entries[i].Channels);
+    EXPECT_EQ(got[i].Bits, entries[i].Bits);
+    EXPECT_EQ(got[i].FormatTag, entries[i].FormatTag);
+    EXPECT_EQ(got[i].Reason, entries[i].Reason);
+  }
+
+  // A writer of format 1 or 2 takes no sound entry.
+  MemoryFile plain;
+  RecordWriter p;
+  ASSERT_TRUE(BeginRecording(&p, MemorySink, &plain, SampleHeader()));
+  EXPECT_FALSE(AppendSound(&p, entries[1]));
+
+  struct Case {
+    const char* what;
+    uint16_t version;
+    std::vector<uint8_t> raw;
+    bool damaged;
+  } cases[] = {
+      {"format 3, a stop", RecordFormatWithSound, {EntrySound, SoundStop, 1, 0, 0, 0, 0, 0, 0, 0, 2}, false},
+      {"format 2", RecordFormatWithColours, {EntrySound, SoundStop, 1, 0, 0, 0, 0, 0, 0, 0, 2}, true},
+      {"format 1", RecordFormatVersion, {EntrySound, SoundStop, 1, 0, 0, 0, 0, 0, 0, 0, 2}, true},
+      {"unknown kind", RecordFormatWithSound, {EntrySound, 7, 1, 0, 0, 0, 0, 0, 0, 0, 2}, true},
+      {"cut off", RecordFormatWithSound, {EntrySound, SoundSync, 1, 0, 0, 0, 0, 0, 0, 0, 2}, true},
+      {"no kind", RecordFormatWithSound, {EntrySound}, true},
+      {"colours first in format 3", RecordFormatWithSound, {EntryColours, 1, 1, 2, 3, EntryRepaint}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> one = OneBlock(c.version, c.raw);
+    const RecordReadResult rr = ReadRecording(one.data(), one.size(), RecordVisitor{});
+    EXPECT_EQ(rr.Damaged, c.damaged) << rr.Error;
+  }
+}
+
 }  // namespace
