@@ -19,6 +19,7 @@ PACKAGES=(
   cmake make git python3 clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 wine wine32:i386 wine64 xvfb xdotool imagemagick x11-utils
   fonts-noto-cjk planetblupi-music-midi zlib1g-dev libz-mingw-w64-dev libpng-dev ffmpeg
+  pulseaudio pulseaudio-utils sox
 )
 
 package_installed() {
