@@ -51,6 +51,7 @@ const wchar_t* const Japanese[TextCount] = {
     L"RecordFolder: 記録の保存先\n"
     L"Language: en で英語、ja で日本語\n"
     L"Theme: テーマの名前かファイル",
+    L"設定: 上の名前（Language: en で英語）",
 };
 
 const wchar_t* const English[TextCount] = {
@@ -102,6 +103,7 @@ const wchar_t* const English[TextCount] = {
     L"RecordFolder: where recordings go\n"
     L"Language: en for English, ja for Japanese\n"
     L"Theme: a theme's name or file",
+    L"Settings: the names above (Language: en for English)",
 };
 
 }  // namespace

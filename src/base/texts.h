@@ -39,10 +39,12 @@ enum TextId {
   TextThemeUnknownBase,
   TextThemeSecondBase,
   TextThemeMore,         // after the count of lines not listed
-  // The help box (/?): its title, the options, the settings.
+  // The help box (/?): its title, the options, the settings, and in the
+  // English text after another language's, the settings in one line.
   TextHelpTitle,
   TextHelpOptions,
   TextHelpSettings,
+  TextHelpSettingsAbove,
   TextCount
 };
 

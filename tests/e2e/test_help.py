@@ -5,6 +5,7 @@ setting written, also while a display runs; options ZORVANE does not know
 still start the display. The simulated player started with no standard error
 (by a script's start, as from Explorer) says in a box why it did not start."""
 import os
+import shutil
 import subprocess
 import sys
 
@@ -45,8 +46,12 @@ def test_help_box_in_the_stored_language_starts_nothing():
             text = help_box(s, *args)
             lines = text.split("\n")
             check((JAPANESE in lines) == japanese and ENGLISH in lines, "%s: the box reads %r" % (args, text))
-            check("/d<ms>: display delay, 0 to 1000 ms (/d250)" in lines and "KeyboardUnits: 1 to 4 (the + and - buttons)"
-                  in lines, "%s: options and settings missing from %r" % (args, text))
+            settings = "KeyboardUnits: ユニット数 1～4（＋／－ボタン）" if japanese else "KeyboardUnits: 1 to 4 (the + and - buttons)"
+            check("/d<ms>: display delay, 0 to 1000 ms (/d250)" in lines and settings in lines,
+                  "%s: options and settings missing from %r" % (args, text))
+            check(("Language: en for English" in text) and
+                  (("KeyboardUnits: 1 to 4 (the + and - buttons)" in lines) != japanese),
+                  "%s: the settings once, and how to have English: %r" % (args, text))
             check("README.txt" in lines[-1], "%s: the box does not end with where the guide is: %r" % (args, lines[-1]))
         check(simlog.requests(simlog.read(log)) == [], "the player was asked: %s" % simlog.requests(simlog.read(log)))
         check(s.probe("reg-get", "KeyboardUnits", check_rc=False) is None, "a setting was written")
@@ -60,6 +65,30 @@ def test_help_box_in_the_stored_language_starts_nothing():
         check(proc.poll() is None and s.find_window("ZORVANE") is not None, "the running display was touched")
         s.probe("post", "ZORVANE", WM_COMMAND, CMD_CLOSE, 0)
         check(s.wait_exit(proc, 60) == 0, "ZORVANE did not end with 0")
+
+
+def test_help_box_fits_a_small_screen():
+    """The tallest box (Japanese and English, the guide's path beside the
+    program) fits a 1366 x 768 screen above a taskbar."""
+    with Session("help-small-screen", screen=(1366, 768)) as s:
+        folder = s.path("ZORVANE 0.14.0 from the release zip")
+        os.makedirs(folder)
+        exe = os.path.join(folder, "zorvane.exe")
+        shutil.copy(os.path.join(WIN32_DIR, "zorvane.exe"), exe)
+        with open(os.path.join(folder, "README.txt"), "w") as f:
+            f.write("ZORVANE\r\n")
+        proc = s.wine(exe, "/?")
+        text = s.wait_for(lambda: s.probe("msgbox", TITLE, check_rc=False), 90, "the box titled %r" % TITLE)
+        check(JAPANESE in text and "README.txt" in text.split("\n")[-1], "the tallest box: %r" % text)
+        box = s.find_window("#32770")
+        check(box is not None and box[6] == 1, "the help box is shown")
+        _, x, y, w, h = box[:5]
+        # A taskbar takes 40 to 48 pixels of the screen's 768.
+        check(h <= 720 and 0 <= y and y + h <= 768, "the box is %dx%d at (%d, %d)" % (w, h, x, y))
+        print("the help box: %dx%d at (%d, %d) on 1366x768" % (w, h, x, y))
+        s.screenshot("help-1366x768.png")
+        s.probe("msgbox-ok", TITLE)
+        check(s.wait_exit(proc, 60) == 0, "zorvane.exe /? did not end with 0")
 
 
 def test_the_simulated_player_shows_its_error_where_there_is_no_standard_error():
@@ -82,5 +111,5 @@ def test_the_simulated_player_shows_its_error_where_there_is_no_standard_error()
 
 
 if __name__ == "__main__":
-    run_cases([test_help_box_in_the_stored_language_starts_nothing,
+    run_cases([test_help_box_in_the_stored_language_starts_nothing, test_help_box_fits_a_small_screen,
                test_the_simulated_player_shows_its_error_where_there_is_no_standard_error])
