@@ -30,6 +30,7 @@ enum TextId {
   // A theme that cannot be had, or lines of one that cannot be used.
   TextThemeTitle,
   TextThemeNotFound,     // before the name
+  TextThemeLookedFor,    // before the files looked for
   TextThemeProblems,     // before the lines
   TextThemeLineBefore,   // between a file and a line's number
   TextThemeLineAfter,    // after the number
