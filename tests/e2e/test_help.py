@@ -3,7 +3,8 @@ stored language (Japanese with the English text after it, or English alone)
 and end with exit code 0, with no request to the player, no window and no
 setting written, also while a display runs; options ZORVANE does not know
 still start the display. The simulated player started with no standard error
-(by a script's start, as from Explorer) says in a box why it did not start."""
+(by a script's start, as from Explorer) says in a box why it did not start,
+and a launcher's start of it that fails says so in its ready file."""
 import os
 import shutil
 import subprocess
@@ -108,6 +109,16 @@ def test_the_simulated_player_shows_its_error_where_there_is_no_standard_error()
                            stderr=subprocess.PIPE, timeout=120)
         check(r.returncode == 2 and b"ERROR unknown switch: --bogus" in r.stderr, "exit %d, %r" % (r.returncode, r.stderr))
         check(s.probe("msgbox", "keltra-sim", check_rc=False) is None, "a box as well as the error on stderr")
+        # A launcher's start (--join) that fails tells its ready file at once,
+        # a song that cannot be read as well as switches that are refused.
+        for what, args, text in [("a song", ["--play", s.to_windows_path(missing)], "failed cannot read "),
+                                 ("a switch", ["--bogus"], "failed unknown switch: --bogus")]:
+            ready = s.path("ready-%s.txt" % what.replace(" ", "-"))
+            r = subprocess.run(["wine", sim, "--join", "--ready-file", s.to_windows_path(ready)] + args, env=s.env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+            line = open(ready, encoding="utf-8").read() if os.path.exists(ready) else None
+            check(r.returncode == 2 and line is not None and line.startswith(text) and line.endswith("\n")
+                  and line.count("\n") == 1, "--join with %s that fails: exit %d, ready file %r" % (what, r.returncode, line))
 
 
 if __name__ == "__main__":
