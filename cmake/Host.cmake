@@ -88,6 +88,10 @@ if(Python3_FOUND)
   add_test(NAME structure.include_order
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/structure/include_order.py ${CMAKE_SOURCE_DIR})
   set_tests_properties(structure.include_order PROPERTIES LABELS unit)
+  # A test's name must not hold a parameter's raw bytes (an address among them).
+  add_test(NAME structure.test_names
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/structure/test_names.py $<TARGET_FILE:unit_tests>)
+  set_tests_properties(structure.test_names PROPERTIES LABELS unit)
 endif()
 
 if(ZORVANE_BENCH)

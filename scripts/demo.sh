@@ -6,6 +6,8 @@
 #   scripts/demo.sh [--song FILE.mid] [ZORVANE options, for example /3 /c /h]
 # --song has the simulated player play a standard MIDI file instead of its
 # demo song; a file it cannot play ends the demo with the player's error.
+# With /? it shows ZORVANE's help box (its text, on an Xvfb of its own) and
+# ends with 0.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -93,16 +95,33 @@ fi
 
 wine "$WIN32_BUILD/zorvane.exe" "${ZORVANE_ARGS[@]}" >/dev/null 2>&1 &
 ZORVANE_PID=$!
-GEOMETRY=""
+GEOMETRY="" HELP_TITLE="ZORVANE - help"
 for _ in $(seq 120); do
   if out=$(wine "$WIN32_BUILD/zprobe.exe" find ZORVANE 2>/dev/null | tr -d '\r'); then
     read -r _ x y w h _ visible <<<"$out"
     [ "${visible:-0}" = 1 ] && { GEOMETRY="${w}x${h}+${x}+${y}"; break; }
   fi
-  kill -0 "$ZORVANE_PID" 2>/dev/null || die "zorvane.exe ended at start (is a message box showing?)"
+  # On an Xvfb of our own nobody sees the help box (/?): show its text here
+  # and answer it.
+  if [ "$HEADLESS" = 1 ] && text=$(wine "$WIN32_BUILD/zprobe.exe" msgbox "$HELP_TITLE" 2>/dev/null | tr -d '\r'); then
+    printf '%s\n' "$text"
+    wine "$WIN32_BUILD/zprobe.exe" msgbox-ok "$HELP_TITLE" >/dev/null 2>&1 || true
+  fi
+  if ! kill -0 "$ZORVANE_PID" 2>/dev/null; then
+    code=0
+    wait "$ZORVANE_PID" || code=$?
+    ZORVANE_PID=""
+    # 0 without a window: the help box was shown, or a copy runs already.
+    if [ "$code" = 0 ]; then
+      log "zorvane.exe ended with 0 and opened no window (the help box, or a ZORVANE already running)"
+      exit 0
+    fi
+    printf 'error: zorvane.exe ended at start (exit %d; see the exit codes in the README)\n' "$code" >&2
+    exit "$code"
+  fi
   sleep 0.5
 done
-[ -n "$GEOMETRY" ] || die "ZORVANE's window did not appear"
+[ -n "$GEOMETRY" ] || die "ZORVANE's window did not appear (is a message box showing?)"
 log "ZORVANE is running ($GEOMETRY) against the simulated player, playing ${SONG:-its demo song}"
 # Documents is a link into the Linux home (Wine follows the XDG folders).
 for docs in "$WINEPREFIX"/drive_c/users/*/Documents; do

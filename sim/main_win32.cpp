@@ -218,7 +218,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   for (int i = 1; argv && i < argc; ++i) args.push_back(Utf8(argv[i]));
   if (argv) LocalFree(argv);
   std::string error;
-  if (!ParseSimOptions(args, &Sim.opts, &error)) return Fail(error);
+  if (!ParseSimOptions(args, &Sim.opts, &error)) {
+    Sim.opts.readyPath = JoinReadyPath(args);
+    Sim.opts.join = !Sim.opts.readyPath.empty();
+    return Fail(error);
+  }
 
   if (!Sim.opts.logPath.empty()) {
     LogFile = _wfopen(Wide(Sim.opts.logPath).c_str(), L"wb");

@@ -183,3 +183,13 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
   *out = o;
   return true;
 }
+
+std::string JoinReadyPath(const std::vector<std::string>& args) {
+  bool join = false;
+  std::string path;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--join") join = true;
+    if (args[i] == "--ready-file" && i + 1 < args.size()) path = args[++i];
+  }
+  return join ? path : std::string();
+}

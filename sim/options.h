@@ -39,6 +39,9 @@ struct SimOptions {
 // Parses argv[1..] (UTF-8). False with a message on an unknown switch, a
 // missing or malformed value, or switches that contradict each other.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std::string* error);
+// For switches ParseSimOptions refused: the --ready-file of a --join start,
+// wherever the fault, so the launcher hears of it; empty when there is none.
+std::string JoinReadyPath(const std::vector<std::string>& args);
 
 // Parses MAJOR.MINOR.REV; REV is a letter (its byte) or a number.
 bool ParseVersionText(const std::string& text, uint32_t out[3]);

@@ -5,7 +5,8 @@
 #include "base/texts.h"
 
 // The box's text, lines separated by "\n": the options and the settings in
-// `language`, then in English too when that is another language, and where
-// the user's guide is (`readmePath`, empty when it is not beside the program).
+// `language`, then, when that is another language, the options in English
+// and a line on the settings, and where the user's guide is (`readmePath`,
+// empty when it is not beside the program).
 // Its title is UiText(language, TextHelpTitle).
 std::wstring HelpText(Language language, const std::wstring& readmePath);

@@ -54,3 +54,7 @@ void AddWorkArea(WorkAreaList* list, ScreenRect area, bool primary) {
   list->areas[0] = area;
   list->count = keep + 1;
 }
+
+void AddMonitorArea(WorkAreaList* list, const MonitorFacts& monitor) {
+  AddWorkArea(list, monitor.Work, (monitor.Flags & MonitorPrimaryFlag) != 0);
+}

@@ -34,5 +34,19 @@ struct WorkAreaList {
 };
 void AddWorkArea(WorkAreaList* list, ScreenRect area, bool primary);
 
+// A monitor as the system describes it, laid out as the Win32 MONITORINFO is
+// (placement_win32.cpp copies that whole), so that which monitor is the
+// primary is read here, where a test can see it.
+struct MonitorFacts {
+  uint32_t Size;
+  ScreenRect Monitor;
+  ScreenRect Work;
+  uint32_t Flags;
+};
+constexpr uint32_t MonitorPrimaryFlag = 1;  // MONITORINFOF_PRIMARY
+
+// AddWorkArea with the monitor's work area, the primary as its Flags tell.
+void AddMonitorArea(WorkAreaList* list, const MonitorFacts& monitor);
+
 // ReachableOrigin over the monitors' work areas (placement_win32.cpp).
 Point32 ReachableOriginOnMonitors(Point32 stored, ClientRect strip);

@@ -25,10 +25,10 @@ std::string ProgramFolder() {
   return slash == std::wstring::npos ? std::string() : Utf8FromWide(p.substr(0, slash));
 }
 
-std::string UserThemeFolder() {
+std::string AppDataFolder() {
   wchar_t appData[MAX_PATH];
   if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK) return std::string();
-  return Utf8FromWide(appData) + "\\ZORVANE\\themes";
+  return Utf8FromWide(appData);
 }
 
 bool ReadThemeFile(const std::string& path, std::string* text) {
@@ -58,9 +58,19 @@ TextId FaultText(ThemeFault f) {
   return TextThemeUnreadable;
 }
 
-// The message in one language: what happened, then the name or the lines.
-std::wstring Message(Language l, const std::string& file, const std::vector<ThemeProblem>* problems) {
-  if (!problems) return std::wstring(UiText(l, TextThemeNotFound)) + L"\n" + WideFromUtf8(file);
+// The message in one language: what happened, then the name and the files
+// looked for, or the lines.
+std::wstring Message(Language l, const std::string& file, const std::vector<ThemeProblem>* problems,
+                     const std::vector<std::string>& lookedFor) {
+  if (!problems) {
+    std::wstring m = std::wstring(UiText(l, TextThemeNotFound)) + L"\n" + WideFromUtf8(file);
+    // A path names its one file already.
+    if (lookedFor.size() != 1 || lookedFor[0] != file) {
+      m += L"\n" + std::wstring(UiText(l, TextThemeLookedFor));
+      for (const std::string& f : lookedFor) m += L"\n" + WideFromUtf8(f);
+    }
+    return m;
+  }
   std::wstring m = UiText(l, TextThemeProblems);
   for (size_t i = 0; i < problems->size() && i < MostLinesShown; ++i) {
     const ThemeProblem& p = (*problems)[i];
@@ -72,9 +82,10 @@ std::wstring Message(Language l, const std::string& file, const std::vector<Them
   return m;
 }
 
-void Tell(Language language, const std::string& file, const std::vector<ThemeProblem>* problems) {
-  std::wstring text = Message(language, file, problems);
-  if (language != Language::English) text += L"\n\n" + Message(Language::English, file, problems);
+void Tell(Language language, const std::string& file, const std::vector<ThemeProblem>* problems,
+          const std::vector<std::string>& lookedFor = {}) {
+  std::wstring text = Message(language, file, problems, lookedFor);
+  if (language != Language::English) text += L"\n\n" + Message(Language::English, file, problems, lookedFor);
   MessageBoxW(nullptr, text.c_str(), UiText(language, TextThemeTitle), MB_OK | MB_ICONINFORMATION);
 }
 
@@ -84,14 +95,14 @@ Palette ThemeForRun(RunOptions* options) {
   Palette colours = ClassicPalette();
   const std::string& name = options->Theme;
   if (name.empty() || BuiltInTheme(name, &colours)) return colours;
-  for (const std::string& path : ThemeCandidates(name, {UserThemeFolder(), ProgramFolder() + "\\themes"})) {
-    std::string text;
-    if (!ReadThemeFile(path, &text)) continue;
+  const std::vector<std::string> files = ThemeCandidates(name, ThemeFolders(AppDataFolder(), ProgramFolder()));
+  std::string path, text;
+  if (FindThemeFile(files, ReadThemeFile, &path, &text)) {
     const ParsedTheme theme = ParseThemeText(text);
     if (!theme.Problems.empty()) Tell(options->TextLanguage, path, &theme.Problems);
     return theme.Colours;
   }
-  Tell(options->TextLanguage, name, nullptr);
+  Tell(options->TextLanguage, name, nullptr, files);
   options->ThemeGiven = false;  // a name that led nowhere is not kept
   return colours;
 }

@@ -24,6 +24,7 @@ const wchar_t* const Japanese[TextCount] = {
     L"使い方の説明は配布 zip の README.txt にあります。",
     L"ZORVANE - theme",
     L"次のテーマが見つかりません。標準の配色で表示します。",
+    L"探したファイル:",
     L"テーマファイルの次の行は使えません。残りの行の配色で表示します。",
     L": ",
     L" 行目:",
@@ -51,6 +52,7 @@ const wchar_t* const Japanese[TextCount] = {
     L"RecordFolder: 記録の保存先\n"
     L"Language: en で英語、ja で日本語\n"
     L"Theme: テーマの名前かファイル",
+    L"設定: 上の名前（Language: en で英語）",
 };
 
 const wchar_t* const English[TextCount] = {
@@ -75,6 +77,7 @@ const wchar_t* const English[TextCount] = {
     L"The user's guide is README.txt in the release zip.",
     L"ZORVANE - theme",
     L"This theme was not found; the classic colours are shown.",
+    L"Looked for:",
     L"These lines of the theme file cannot be used; the rest of it is shown.",
     L", line ",
     L":",
@@ -102,6 +105,7 @@ const wchar_t* const English[TextCount] = {
     L"RecordFolder: where recordings go\n"
     L"Language: en for English, ja for Japanese\n"
     L"Theme: a theme's name or file",
+    L"Settings: the names above (Language: en for English)",
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ enum TextId {
   // A theme that cannot be had, or lines of one that cannot be used.
   TextThemeTitle,
   TextThemeNotFound,     // before the name
+  TextThemeLookedFor,    // before the files looked for
   TextThemeProblems,     // before the lines
   TextThemeLineBefore,   // between a file and a line's number
   TextThemeLineAfter,    // after the number
@@ -39,10 +40,12 @@ enum TextId {
   TextThemeUnknownBase,
   TextThemeSecondBase,
   TextThemeMore,         // after the count of lines not listed
-  // The help box (/?): its title, the options, the settings.
+  // The help box (/?): its title, the options, the settings, and in the
+  // English text after another language's, the settings in one line.
   TextHelpTitle,
   TextHelpOptions,
   TextHelpSettings,
+  TextHelpSettingsAbove,
   TextCount
 };
 

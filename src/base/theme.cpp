@@ -204,18 +204,43 @@ bool ThemeNameIsPath(const std::string& name) {
   return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".txt";
 }
 
+namespace {
+
+// Joined with the folder's own separator, so the result reads as one path.
+// `folder` is not empty.
+std::string InFolder(const std::string& folder, const std::string& name) {
+  const char last = folder.back();
+  const char separator = folder.find('/') == std::string::npos && folder.find('\\') != std::string::npos ? '\\' : '/';
+  return folder + (last == '/' || last == '\\' ? "" : std::string(1, separator)) + name;
+}
+
+}  // namespace
+
 std::vector<std::string> ThemeCandidates(const std::string& name, const std::vector<std::string>& folders) {
   if (name.empty()) return {};
   if (ThemeNameIsPath(name)) return {name};
   std::vector<std::string> out;
-  for (const std::string& folder : folders) {
-    if (folder.empty()) continue;
-    // Joined with the folder's own separator, so a name reads as one path.
-    const char last = folder.back();
-    const char separator = folder.find('/') == std::string::npos && folder.find('\\') != std::string::npos ? '\\' : '/';
-    out.push_back(folder + (last == '/' || last == '\\' ? "" : std::string(1, separator)) + name + ".txt");
-  }
+  for (const std::string& folder : folders)
+    if (!folder.empty()) out.push_back(InFolder(folder, name + ".txt"));
   return out;
+}
+
+std::vector<std::string> ThemeFolders(const std::string& appData, const std::string& programFolder) {
+  std::vector<std::string> out;
+  if (!appData.empty()) out.push_back(InFolder(InFolder(appData, "ZORVANE"), "themes"));
+  if (!programFolder.empty()) out.push_back(InFolder(programFolder, "themes"));
+  return out;
+}
+
+bool FindThemeFile(const std::vector<std::string>& files,
+                   const std::function<bool(const std::string& path, std::string* text)>& read, std::string* path,
+                   std::string* text) {
+  for (const std::string& file : files) {
+    if (!read(file, text)) continue;
+    *path = file;
+    return true;
+  }
+  return false;
 }
 
 std::string ThemeText(const Palette& p) {

@@ -1,6 +1,7 @@
 // Themes: the display in other colours. A theme is a palette, built in by
 // name or read from a text file of `role = #RRGGBB` lines.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,16 @@ bool ThemeNameIsPath(const std::string& name);
 // The files a theme `name` (not built in) may be, in the order to try: the
 // path itself, or NAME.txt in each of `folders`.
 std::vector<std::string> ThemeCandidates(const std::string& name, const std::vector<std::string>& folders);
+// The folders a theme's name is looked for in, in that order: the user's
+// own, ZORVANE\themes in `appData` (none when that is empty), then `themes`
+// in `programFolder`. A user's copy of a shipped theme, kept under its
+// name, is the one drawn.
+std::vector<std::string> ThemeFolders(const std::string& appData, const std::string& programFolder);
+// The first of `files` that `read` reads, its path into *path and its text
+// into *text; false when none can be read.
+bool FindThemeFile(const std::vector<std::string>& files,
+                   const std::function<bool(const std::string& path, std::string* text)>& read, std::string* path,
+                   std::string* text);
 // A theme file that sets every role to its colour in `p`.
 std::string ThemeText(const Palette& p);
 // One line for a problem, in English: "FILE, line N: why: TEXT".

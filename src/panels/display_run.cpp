@@ -14,6 +14,10 @@ void StartDisplayRun(DisplayRun* run, const DisplayRunStart& start) {
   LayoutUnits(run, start.Units);
 }
 
+void LayoutUnits(DisplayRun* run, int32_t units) {
+  PlaceUnits(&run->Layout, run->Display.RowCaches, &run->ButtonBar, units);
+}
+
 PlayerInfo PlayerWithVersion(uint32_t major, uint32_t minor, uint32_t revision) {
   PlayerInfo p{};
   p.VersionWords[0] = major, p.VersionWords[1] = minor, p.VersionWords[2] = revision;

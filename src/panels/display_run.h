@@ -45,5 +45,8 @@ struct DisplayRun {
 // delay whose memory cannot be had leaves the run without one.
 void StartDisplayRun(DisplayRun* run, const DisplayRunStart& start);
 
+// Lays out `units` units in `run` (PlaceUnits on its layout, rows and buttons).
+void LayoutUnits(DisplayRun* run, int32_t units);
+
 // The player's version as its replies tell it (for runs without a player).
 PlayerInfo PlayerWithVersion(uint32_t major, uint32_t minor, uint32_t revision);

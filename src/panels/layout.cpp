@@ -2,7 +2,6 @@
 
 #include "panels/buttons.h"
 #include "panels/caches.h"
-#include "panels/display_run.h"
 
 namespace {
 
@@ -13,17 +12,17 @@ constexpr int DragStripHeight = 18;
 
 }  // namespace
 
-void LayoutUnits(DisplayRun* run, int32_t units) {
-  run->Layout.UnitCount.store(units);
+void PlaceUnits(DisplayLayout* layout, ChannelRowCache* rows, ButtonBarState* bar, int32_t units) {
+  layout->UnitCount.store(units);
   for (int u = 0; u < units; ++u) {
     for (int k = 0; FirstRowY + RowPitch * k < RowAreaBottom; ++k) {
-      ChannelRowCache& c = run->Display.RowCaches[RowsPerUnit * u + k];
+      ChannelRowCache& c = rows[RowsPerUnit * u + k];
       c.RowX = UnitWidth * u + RowLeft;
       c.RowY = FirstRowY + RowPitch * k;
       c.MeterX = UnitWidth * u + 14 + MeterPitch * k;
       c.MeterY = MeterTop;
     }
   }
-  PlaceButtons(&run->ButtonBar, units);
-  run->Layout.DragStrip = ClientRect{0, 0, UnitWidth * units, DragStripHeight};
+  PlaceButtons(bar, units);
+  layout->DragStrip = ClientRect{0, 0, UnitWidth * units, DragStripHeight};
 }

@@ -6,7 +6,8 @@
 
 #include "base/geometry.h"
 
-struct DisplayRun;
+struct ButtonBarState;
+struct ChannelRowCache;
 
 // Written by LayoutUnits on the main thread, only while the display thread is
 // stopped; UnitCount is read by the timer and display threads too.
@@ -15,6 +16,6 @@ struct DisplayLayout {
   ClientRect DragStrip{0, 0, 2 * UnitWidth, 18};
 };
 
-// Lays out `units` units in `run`: UnitCount, the rows' and meters' origins,
-// the buttons (PlaceButtons) and the DragStrip.
-void LayoutUnits(DisplayRun* run, int32_t units);
+// Lays out `units` units: UnitCount, the origins of the rows and meters in
+// `rows` (64 caches), the buttons (PlaceButtons) and the DragStrip.
+void PlaceUnits(DisplayLayout* layout, ChannelRowCache* rows, ButtonBarState* bar, int32_t units);

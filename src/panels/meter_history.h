@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "gfx/surface.h"
 #include "panels/caches.h"
-#include "panels/rows.h"
+#include "panels/row_pass.h"
 
 // `note` is the note index (0..95, 96 rest, 97 not in use), `pitch` the
 // clamped pitch position 0..6143. Must run before StepAttackMeter, which

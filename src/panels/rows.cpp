@@ -111,11 +111,6 @@ void DrawNoteName(const Surface& s, const ChannelRowCache& c, const RowView& v) 
 
 }  // namespace
 
-RowLineCache& CheckedLines(const RowPass& pass, int channel) {
-  CheckRowLines(pass.Lines, *pass.DrawnElsewhere);
-  return pass.Lines->Rows[channel];
-}
-
 void DrawKeyboardStrip(const Surface& s, const KeyboardColouring& keys, bool inUse, int rowX, int rowY) {
   const int sx = inUse ? keys.StripSourceX : DimmedStripX;
   for (int j = 0; j < Octaves; ++j)

@@ -1,7 +1,6 @@
 // The channel rows: keyboard strip, kind group, numbers, effect glyphs, pan,
 // note name, pitch marker, then the history, the meter and the pan knob.
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 #include "base/palette.h"
@@ -10,24 +9,9 @@
 #include "link/work_area.h"
 #include "panels/caches.h"
 #include "panels/keyboard.h"
+#include "panels/row_pass.h"
 
 extern const uint8_t KindTags[4];
-
-// What every row of one frame reads besides its own cache and record, and
-// the frame's counts it adds to.
-struct RowPass {
-  const KeyboardColouring* Keys;
-  const Palette* Colours;
-  const SpeedTiming* Timing;
-  uint32_t FrameCounter;    // frames drawn before this one
-  int32_t* SoundingCounts;  // [kind 1..3], counted by DrawChannelRow
-  RowLineCaches* Lines;     // the level bars' and meters' lines
-  const std::atomic<uint32_t>* DrawnElsewhere;
-};
-
-// The line cache of `channel`, forgotten first if something else drew on the
-// window since the lines were last checked.
-RowLineCache& CheckedLines(const RowPass& pass, int channel);
 
 // Redraws the keyboard strip when the channel's in-use bit changed.
 void UpdateStripState(const Surface& s, const RowPass& pass, ChannelRowCache& c, const uint8_t* rec);

@@ -1,8 +1,9 @@
 """Themes in the running display: /t<name> and the stored Theme show, pixel
 for pixel, what the reference renderer draws with --theme; a theme file is
 found in the user's application data folder; lines that cannot be used and
-a theme that is not there are named in one box and the display goes on; a
-recording made in a theme replays in it, and in another with --theme."""
+a theme that is not there are named in one box (with the files looked for)
+and the display goes on; a recording made in a theme replays in it, and in
+another with --theme."""
 import getpass
 import glob
 import os
@@ -10,7 +11,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import HOST_DIR, SOURCE_DIR, Image, Session, check, run_cases  # noqa: E402
+from harness import HOST_DIR, SOURCE_DIR, WIN32_DIR, Image, Session, check, run_cases  # noqa: E402
 from test_display import SETTLED, window_matches  # noqa: E402
 from test_display import render as display_render  # noqa: E402
 
@@ -103,6 +104,12 @@ def test_bad_lines_and_a_missing_theme_are_named_and_the_display_goes_on():
         proc = s.start_zorvane("/tnowhere")
         text = wait_box(s, proc)
         check("nowhere" in text and "This theme was not found" in text, "the box reads %r" % text)
+        # It says where it looked: the user's folder, then the program's.
+        lines = [line.lower() for line in text.split("\n")]
+        user = ("C:\\users\\%s\\AppData\\Roaming\\ZORVANE\\themes\\nowhere.txt" % getpass.getuser()).lower()
+        beside = (s.to_windows_path(os.path.join(WIN32_DIR, "themes")) + "\\nowhere.txt").lower()
+        check(user in lines and beside in lines and lines.index(user) < lines.index(beside)
+              and "looked for:" in lines and "探したファイル:" in lines, "the box names both folders: %r" % text)
         s.probe("msgbox-ok", BOX)
         shows(s, render(s, "classic", "display_idle.scn", 2, "classic"), "the classic colours")
         close(s, proc)

@@ -3,7 +3,9 @@ folders of src/ runs up or across the layer order the README gives.
 
 The order is read from the README's line "Layers, bottom first: `a` -> `b` ...",
 so it is written in one place. A folder may include itself and any folder
-below it; a folder the order does not name is an error too."""
+below it; a folder the order does not name is an error too. Inside one
+folder, files (a header and its .cpp together) must not include each other
+round in a cycle: what two of them share goes into a header both reach."""
 import os
 import re
 import sys
@@ -11,6 +13,7 @@ import sys
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
 ORDER_LINE = re.compile(r"^Layers, bottom first: (.*)$", re.M)
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.M)
+LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/([^"/]+)\.h"', re.M)
 
 
 def layer_order(readme):
@@ -54,6 +57,41 @@ def problems(root):
                     if rank[target] > rank[folder]:
                         found.append("%s:%d: %s runs up: %s is below %s"
                                      % (rel, line, m.group(0).strip(), folder, target))
+        found += cycles(root, folder)
+    return found
+
+
+def cycles(root, folder):
+    """Include cycles between the files of src/<folder>; x.h and x.cpp count
+    as one file "x"."""
+    path = os.path.join(root, "src", folder)
+    edges = {}
+    for name in sorted(os.listdir(path)):
+        stem, ext = os.path.splitext(name)
+        if ext not in (".h", ".cpp"):
+            continue
+        with open(os.path.join(path, name), encoding="utf-8") as f:
+            text = f.read()
+        for m in LOCAL_INCLUDE.finditer(text):
+            if m.group(1) == folder and m.group(2) != stem:
+                line = text.count("\n", 0, m.start()) + 1
+                edges.setdefault(stem, {}).setdefault(m.group(2), "src/%s/%s:%d" % (folder, name, line))
+    found, done = [], set()
+
+    def visit(stem, trail):
+        if stem in trail:
+            loop = trail[trail.index(stem):] + [stem]
+            where = [edges[a][b] for a, b in zip(loop, loop[1:])]
+            found.append("src/%s: include cycle %s (%s)" % (folder, " -> ".join(loop), ", ".join(where)))
+            return
+        if stem in done:
+            return
+        for target in sorted(edges.get(stem, {})):
+            visit(target, trail + [stem])
+        done.add(stem)
+
+    for stem in sorted(edges):
+        visit(stem, [])
     return found
 
 
@@ -62,9 +100,9 @@ def main():
     for p in found:
         print(p)
     if found:
-        print("%d include(s) out of the layer order" % len(found))
+        print("%d include(s) out of the layer order or round in a cycle" % len(found))
         return 1
-    print("every include between the folders of src/ points down")
+    print("every include between the folders of src/ points down, and none inside a folder runs round")
     return 0
 
 

@@ -53,14 +53,20 @@ TEST(HelpText, NamesEveryOptionAndSettingInTheStoredLanguageAndInEnglish) {
                                   std::string(SettingsKeyPath)})
     EXPECT_NE(en.find(Wide(name)), std::wstring::npos) << name;
 
-  // Japanese first, then the same English section; the guide's place last.
+  // Japanese first, then the same English options and a line on the
+  // settings (whose names the Japanese section gave); the guide's place last.
   const std::wstring jaOptions = UiText(Language::Japanese, TextHelpOptions);
   const std::wstring enOptions = UiText(Language::English, TextHelpOptions);
   const size_t jaAt = ja.find(jaOptions), enAt = ja.find(enOptions);
   EXPECT_NE(jaAt, std::wstring::npos);
   EXPECT_NE(enAt, std::wstring::npos);
   EXPECT_LT(jaAt, enAt);
+  EXPECT_LT(ja.find(UiText(Language::Japanese, TextHelpSettings)), enAt);
+  EXPECT_GT(ja.find(UiText(Language::English, TextHelpSettingsAbove)), enAt);
+  EXPECT_NE(ja.find(L"Language: en"), std::wstring::npos);
+  EXPECT_EQ(ja.find(UiText(Language::English, TextHelpSettings)), std::wstring::npos);
   EXPECT_EQ(en.find(jaOptions), std::wstring::npos);
+  EXPECT_EQ(en.find(UiText(Language::English, TextHelpSettingsAbove)), std::wstring::npos);
   for (const std::wstring* text : {&en, &ja}) {
     const std::wstring tail = L"\nC:\\zorvane\\README.txt";
     ASSERT_GT(text->size(), tail.size());
@@ -71,6 +77,19 @@ TEST(HelpText, NamesEveryOptionAndSettingInTheStoredLanguageAndInEnglish) {
   const std::wstring nowhere = HelpText(Language::English, L"");
   const std::wstring missing = UiText(Language::English, TextAboutNoReadme);
   EXPECT_EQ(nowhere.substr(nowhere.size() - missing.size()), missing);
+}
+
+// The box is as tall as its lines: in the tests' prefix 16 pixels each,
+// plus about 65 for the frame and the button. 36 lines (593 pixels with a
+// short path) leave room on a 768-pixel screen with its taskbar for a long
+// path's lines too.
+TEST(HelpText, FewEnoughLinesForASmallScreen) {
+  for (Language l : {Language::Japanese, Language::English}) {
+    const std::wstring text = HelpText(l, L"C:\\Users\\someone\\Downloads\\zorvane-0.14.0\\README.txt");
+    size_t lines = 1;
+    for (wchar_t c : text) lines += c == L'\n';
+    EXPECT_LE(lines, 36u) << (l == Language::English ? "English" : "Japanese");
+  }
 }
 
 }  // namespace

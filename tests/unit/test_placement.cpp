@@ -92,4 +92,32 @@ TEST(Placement, MonitorOrderPrimaryFirst) {
   EXPECT_EQ(got.y, 1200);
 }
 
+// The monitors as the system describes them, the primary flagged and listed
+// anywhere: a stored origin as near the primary's work area as another's
+// lands on the primary.
+TEST(Placement, PrimaryTakenFromTheMonitorsFlags) {
+  // 2 units: the strip is 684 x 18. y = -59 is 59 rows from both areas.
+  const MonitorFacts above{sizeof(MonitorFacts), {0, -1000, 1000, -100}, {0, -1000, 1000, -100}, 0};
+  const MonitorFacts primary{sizeof(MonitorFacts), {0, 0, 1000, 800}, {0, 0, 1000, 800}, MonitorPrimaryFlag};
+  const MonitorFacts right{sizeof(MonitorFacts), {1000, -100, 2000, 800}, {1000, -100, 2000, 800}, 0};
+  struct Case {
+    const char* what;
+    std::vector<MonitorFacts> monitors;
+    int32_t y;
+  } cases[] = {
+      {"the primary last", {above, right, primary}, 0},
+      {"the primary first", {primary, above, right}, 0},
+      {"the primary between", {above, primary, right}, 0},
+      {"no primary: the first listed", {above, right}, -118},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkAreaList list;
+    for (const MonitorFacts& m : c.monitors) AddMonitorArea(&list, m);
+    const Point32 got = ReachableOrigin({0, -59}, Strip(2, 1), list.areas, list.count);
+    EXPECT_EQ(got.x, 0);
+    EXPECT_EQ(got.y, c.y);
+  }
+}
+
 }  // namespace

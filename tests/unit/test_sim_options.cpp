@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "sim/options.h"
 
 namespace {
@@ -103,6 +107,20 @@ TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
     EXPECT_FALSE(ParseSimOptions(args, &o, &error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
   }
+}
+
+// Switches refused with --join still leave the launcher a ready file to
+// read the fault from.
+TEST(SimOptions, TheReadyFileOfAJoinWhateverTheFault) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--join", "--ready-file", "r.txt", "--bogus"}, "r.txt"},
+      {{"--bogus", "--ready-file", "r.txt", "--join"}, "r.txt"},
+      {{"--ready-file", "r.txt", "--join", "--play"}, "r.txt"},
+      {{"--ready-file", "r.txt", "--bogus"}, ""},  // no launcher waits
+      {{"--join", "--ready-file"}, ""},
+      {{"--join"}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinReadyPath(c.first), c.second) << c.first.back();
 }
 
 }  // namespace

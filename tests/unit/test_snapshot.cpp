@@ -58,6 +58,10 @@ const CopyCase CopyCases[] = {
     {"records overlapping the header", 3072, 0, 4, true, true, true, true, 64},
 };
 
+// Names the case, not its bytes: the bytes hold an address, and the test's
+// name must be the same in every build.
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.what; }
+
 class CopyTable : public SnapshotTest, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(CopyTable, CopiesOnlyWholePartsInsideTheView) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -300,6 +301,47 @@ TEST(ThemeFile, WhereANamedThemeIsLookedFor) {
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(ThemeCandidates(c.name, folders), c.files) << c.name;
+}
+
+// Where a name is looked for, on a faked file system: the user's folder
+// first, so their copy of a shipped theme kept under its name wins.
+TEST(ThemeFile, TheUsersFolderBeforeTheProgramsFolder) {
+  const std::string appData = "C:\\Users\\u\\AppData\\Roaming", program = "C:\\zorvane";
+  const std::string user = appData + "\\ZORVANE\\themes\\mine.txt", shipped = program + "\\themes\\mine.txt";
+  EXPECT_EQ(ThemeFolders(appData, program),
+            (std::vector<std::string>{appData + "\\ZORVANE\\themes", program + "\\themes"}));
+  EXPECT_EQ(ThemeFolders("", "/opt/zorvane/"), (std::vector<std::string>{"/opt/zorvane/themes"}));
+  struct Case {
+    const char* what;
+    std::string appData, name;
+    std::map<std::string, std::string> files;
+    bool found;
+    std::string path, text;
+  } cases[] = {
+      {"in both folders", appData, "mine", {{user, "users"}, {shipped, "shipped"}}, true, user, "users"},
+      {"beside the program only", appData, "mine", {{shipped, "shipped"}}, true, shipped, "shipped"},
+      {"the user's only", appData, "mine", {{user, "users"}}, true, user, "users"},
+      {"in neither", appData, "mine", {{program + "\\themes\\other.txt", "x"}}, false, "", ""},
+      {"no application data folder", "", "mine", {{user, "users"}, {shipped, "shipped"}}, true, shipped, "shipped"},
+      {"a path, whatever the folders hold", appData, "D:\\mine.txt",
+       {{user, "users"}, {"D:\\mine.txt", "path"}}, true, "D:\\mine.txt", "path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> tried;
+    const auto read = [&](const std::string& path, std::string* text) {
+      tried.push_back(path);
+      const auto f = c.files.find(path);
+      if (f == c.files.end()) return false;
+      *text = f->second;
+      return true;
+    };
+    std::string path, text;
+    EXPECT_EQ(FindThemeFile(ThemeCandidates(c.name, ThemeFolders(c.appData, program)), read, &path, &text), c.found);
+    EXPECT_EQ(path, c.path);
+    if (c.found) EXPECT_EQ(text, c.text);
+    EXPECT_EQ(tried.back(), c.found ? c.path : shipped) << "the last file tried";
+  }
 }
 
 }  // namespace

@@ -30,20 +30,17 @@ bool LoadToolTheme(const std::string& name, const std::string& programPath, Pale
                    std::vector<std::string>* problems) {
   *out = ClassicPalette();
   if (BuiltInTheme(name, out)) return true;
-  std::vector<std::string> folders;
+  std::string appData;
 #ifdef _WIN32
-  if (const char* appData = std::getenv("APPDATA")) folders.push_back(std::string(appData) + "\\ZORVANE\\themes");
+  if (const char* a = std::getenv("APPDATA")) appData = a;
 #endif
-  folders.push_back(FolderOf(programPath) + "/themes");
-  for (const std::string& path : ThemeCandidates(name, folders)) {
-    std::string text;
-    if (!ReadText(path, &text)) continue;
-    const ParsedTheme theme = ParseThemeText(text);
-    for (const ThemeProblem& p : theme.Problems) problems->push_back(DescribeThemeProblem(path, p));
-    *out = theme.Colours;
-    return true;
-  }
-  return false;
+  std::string path, text;
+  if (!FindThemeFile(ThemeCandidates(name, ThemeFolders(appData, FolderOf(programPath))), ReadText, &path, &text))
+    return false;
+  const ParsedTheme theme = ParseThemeText(text);
+  for (const ThemeProblem& p : theme.Problems) problems->push_back(DescribeThemeProblem(path, p));
+  *out = theme.Colours;
+  return true;
 }
 
 bool LoadThemeOrSay(const std::string& name, const std::string& programPath, Palette* out) {
