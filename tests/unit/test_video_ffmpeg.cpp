@@ -108,6 +108,12 @@ TEST(VideoFfmpeg, RunningOutOfMemoryIsToldFromOtherFailures) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(RanOutOfMemory(c.said), c.memory) << c.said;
+  // The line that says so, for a message of one line.
+  std::string line;
+  ASSERT_TRUE(RanOutOfMemory(cases[1].said, &line));
+  EXPECT_EQ(line, "x264 [error]: malloc of size 53980096 failed");
+  ASSERT_TRUE(RanOutOfMemory("x264 [error]: malloc of size 28806976 failed\r\nVideo encoding failed", &line));
+  EXPECT_EQ(line, "x264 [error]: malloc of size 28806976 failed");
 }
 
 TEST(VideoFfmpeg, TheFinalWordOnMemoryNamesTheCauseAndTheRemedy) {
@@ -127,6 +133,8 @@ TEST(VideoFfmpeg, TheFinalWordOnMemoryNamesTheCauseAndTheRemedy) {
   const std::string native = OutOfMemoryAdvice(x64, "/usr/bin/ffmpeg");
   EXPECT_EQ(native.find("32-bit"), std::string::npos) << native;
   EXPECT_NE(native.find("smaller --size or --zoom"), std::string::npos) << native;
+  for (const std::string& a : {small, large})
+    EXPECT_NE(a.find("smaller --size or --zoom"), std::string::npos) << a;
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ int RunVideo(int argc, char** argv) {
   }
   if (o.compat && (picture.frameWidth % 2 || picture.frameHeight % 2))
     return Report("--compat needs an even width and height (4:2:0 colour covers 2 x 2 pixels)");
-  if (o.compat && !o.quiet) {
+  if (o.compat) {
     const std::string warning = CompatWarning(picture);
     if (!warning.empty()) std::fprintf(stderr, "refrender: %s\n", warning.c_str());
   }
@@ -412,9 +412,9 @@ int RunVideo(int argc, char** argv) {
   // encoders are planned to fit in them.
   const ProgramImage image = ReadProgramImageFile(ffmpeg);
   const int cores = CoresAvailable();
-  const uint64_t memory = PhysicalMemoryBytes();
+  const uint64_t physical = PhysicalMemoryBytes();
   const EncoderPlan plan = o.compat ? PlanCompatEncoders(cores, picture.frameHeight, frameBytes, survey.inRange,
-                                                         EncoderSpaceBytes(image), memory ? memory / 2 : 4ull << 30)
+                                                         EncoderSpaceBytes(image), physical ? physical / 2 : 4ull << 30)
                                     : PlanEncoders(cores, frameBytes, survey.inRange, VideoMemoryBudget);
   const std::vector<VideoPart> parts = SplitFrames(survey.firstInRange, survey.inRange, plan.parts, MinPartFrames);
   VideoCoding coding;
@@ -539,14 +539,17 @@ int RunVideo(int argc, char** argv) {
         if (shownLength) std::fputc('\n', stderr);
         shownLength = 0;
         const std::string said = Trimmed(p.encoderText);
-        if (!RanOutOfMemory(said))
+        std::string memory;
+        if (!RanOutOfMemory(said, &memory))
           return Report("ffmpeg failed (exit " + std::to_string(p.encoder.exitCode) + ")" +
                         (said.empty() ? std::string() : ": " + said));
         const int fewer = FewerThreads(p.threads, cores, picture.frameHeight);
-        if (fewer == 0) return Report("ffmpeg ran out of memory (" + said + "): " + OutOfMemoryAdvice(image, ffmpeg));
+        if (fewer == 0)
+          return Report("ffmpeg ran out of memory with one encoder thread (" + memory + "). " +
+                        OutOfMemoryAdvice(image, ffmpeg));
         std::fprintf(stderr, "refrender: part %d of %zu ran out of memory with %d encoder threads (%s); making it again "
                      "with %d\n", int(&p - run.parts.data()) + 1, run.parts.size(),
-                     p.threads ? p.threads : X264Threads(cores, picture.frameHeight), said.c_str(), fewer);
+                     p.threads ? p.threads : X264Threads(cores, picture.frameHeight), memory.c_str(), fewer);
         KillChild(&p.source);
         ClosePipeEnd(&p.progress);
         ClosePipeEnd(&p.sourceErrors);

@@ -80,22 +80,28 @@ uint64_t EncoderSpaceBytes(const ProgramImage& image) {
   return AddressSpaceBytes(image) / 1024 * 550;
 }
 
-bool RanOutOfMemory(const std::string& errors) {
+bool RanOutOfMemory(const std::string& errors, std::string* line) {
   std::string low(errors);
   std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   for (const char* words : {"malloc of size", "out of memory", "cannot allocate memory", "not enough space",
-                            "not enough memory"})
-    if (low.find(words) != std::string::npos) return true;
+                            "not enough memory"}) {
+    const size_t at = low.find(words);
+    if (at == std::string::npos) continue;
+    if (line) {
+      const size_t from = low.rfind('\n', at), to = low.find_first_of("\r\n", at);
+      *line = errors.substr(from == std::string::npos ? 0 : from + 1,
+                            to == std::string::npos ? std::string::npos : to - (from == std::string::npos ? 0 : from + 1));
+    }
+    return true;
+  }
   return false;
 }
 
 std::string OutOfMemoryAdvice(const ProgramImage& image, const std::string& path) {
   if (AddressSpaceBytes(image)) {
     return path + " is a 32-bit program: it has at most " + std::to_string(AddressSpaceBytes(image) >> 30) +
-           " GB to work in, however much memory the machine has, and a video of this size needs more even with "
-           "one encoder thread. Use a 64-bit ffmpeg (for example: winget install ffmpeg, or ffmpeg.exe beside "
-           "refrender.exe, or --ffmpeg PATH), or a smaller --size or --zoom.";
+           " GB to work in, however much memory the machine has. Use a 64-bit ffmpeg (for example: winget install "
+           "ffmpeg, or ffmpeg.exe beside refrender.exe, or --ffmpeg PATH), or a smaller --size or --zoom.";
   }
-  return "the encoder ran out of memory even with one thread of its own: close other programs, or give a smaller "
-         "--size or --zoom.";
+  return "Close other programs, or give a smaller --size or --zoom.";
 }

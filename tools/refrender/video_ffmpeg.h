@@ -39,8 +39,9 @@ uint64_t AddressSpaceBytes(const ProgramImage& image);
 uint64_t EncoderSpaceBytes(const ProgramImage& image);
 
 // True when what an encoder wrote says that it ran out of memory (x264's
-// "malloc of size N failed", ffmpeg's ENOMEM in its words on either system).
-bool RanOutOfMemory(const std::string& ffmpegErrors);
-// The final word when an encoder ran out of memory even with one thread of
-// its own: the cause and the remedy, for the program found at `path`.
+// "malloc of size N failed", ffmpeg's ENOMEM in its words on either system);
+// `line` gets the line that says so.
+bool RanOutOfMemory(const std::string& ffmpegErrors, std::string* line = nullptr);
+// What to do when an encoder ran out of memory even with one thread of its
+// own, for the program found at `path`: with a 32-bit one, the cause too.
 std::string OutOfMemoryAdvice(const ProgramImage& image, const std::string& path);
