@@ -308,8 +308,8 @@ def test_an_encoder_out_of_memory_is_made_again_with_fewer_threads():
         os.chmod(fake, 0o755)
         out = path("memory-%d.mp4" % most)
         rc, text, errors = run("--replay", rec, "--video", out, "--compat", "--zoom", 2, "--to", 4, "--ffmpeg", fake)
-        again = [l for l in errors.splitlines() if "ran out of memory with" in l]
-        check(again and all("(x264 [error]: malloc of size 28806976 failed" in l and "making it again with" in l
+        again = [l for l in errors.splitlines() if "making it again with" in l]
+        check(again and all("ran out of memory with" in l and "(x264 [error]: malloc of size 28806976 failed)" in l
                             for l in again), "no word of making it again: %s" % errors)
         check(again[-1].endswith("making it again with 1"), "not down to one thread: %s" % again)
         if most:
