@@ -28,7 +28,7 @@ const char VideoUsage[] =
     "  the recorded rate, every frame as the window showed it: lossless RGB H.264,\n"
     "  or with --compat 4:2:0 H.264 that browsers and phones play. --zoom Z draws\n"
     "  every pixel as a Z x Z block; --size WxH (such as 1920x1080) takes the\n"
-    "  largest zoom whose picture fits and centres it on the display's idle grey.\n"
+    "  largest zoom whose picture fits and centres it on the theme's idle colour.\n"
     "  The video is in the colours the recording was made in; --theme draws it in\n"
     "  a built-in theme's or a theme file's.\n"
     "  --from and --to take the part between two points, in seconds.\n"
