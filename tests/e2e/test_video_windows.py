@@ -134,7 +134,8 @@ def test_a_video_with_sound_made_on_windows_is_the_replay_frame_for_frame():
 def test_a_4k_compat_video_on_every_processor_fits_the_32_bit_ffmpeg():
     """x264 left to itself takes 1.5 threads a core, and on many cores their
     frames fill the 4 GB of the 32-bit ffmpeg (malloc of size 28807168
-    failed); refrender plans the encoders into that space instead."""
+    failed); refrender plans the encoders into that space instead, and
+    where nothing fits names the cause and the remedy."""
     check(FFMPEG and os.path.exists(FFMPEG), "no Windows ffmpeg: ZORVANE_WIN32_FFMPEG is %r" % FFMPEG)
     frames = 160  # 5 s: enough for two parts
     with Session("video-windows-4k") as s:
@@ -169,6 +170,25 @@ def test_a_4k_compat_video_on_every_processor_fits_the_32_bit_ffmpeg():
         print("PSNR against the replay: %.2f to %.2f dB over %d frames" % (min(scores), max(scores), len(scores)),
               flush=True)
         check(len(scores) == frames and min(scores) >= 38, "%d frames, the worst %.2f dB" % (len(scores), min(scores)))
+
+        # The same ffmpeg marked as a program that keeps to 2 GB: at 4K not
+        # even one encoder thread fits, and refrender says why and what to do.
+        ffmpeg = os.path.join(os.path.dirname(exe), "ffmpeg.exe")
+        with open(ffmpeg, "r+b") as f:
+            header = struct.unpack_from("<I", f.read(64), 0x3C)[0] + 22
+            f.seek(header)
+            flags = struct.unpack("<H", f.read(2))[0]
+            f.seek(header)
+            f.write(struct.pack("<H", flags & ~0x0020))  # no longer large address aware
+        small = s.path("small.mp4")
+        rc, text, errors = windows(s, exe, "--replay", rec, "--video", small, "--size", "3840x2160", "--compat",
+                                   "--to", 2)
+        check(rc == 1 and "with 2 GB of address space for each encoder: 1 encoder thread" in errors and
+              "refrender: ffmpeg ran out of memory with one encoder thread (x264 [error]: malloc of size" in errors and
+              "ffmpeg.exe is a 32-bit program: it has at most 2 GB to work in" in errors and
+              "Use a 64-bit ffmpeg" in errors, "exit %d: %s" % (rc, errors))
+        check(not os.path.exists(small) and not [n for n in os.listdir(s.tmp) if n.startswith(".")],
+              "something was written: %s" % os.listdir(s.tmp))
 
 
 def test_without_ffmpeg_on_windows_it_says_where_to_get_one():

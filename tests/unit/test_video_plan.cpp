@@ -222,7 +222,8 @@ TEST(VideoPlan, CompatEncodersOfA32BitFfmpegFitItsAddressSpace) {
       {"4K, too short for parts", 15, 2160, uhd, 100, space4, 11 * GB, 1, 8},
       {"4K, little memory: one part", 15, 2160, uhd, 3750, space4, 4 * GB, 1, 8},
       {"zoom 4 on 15 cores", 15, 2800, zoom4, 3750, space4, 11 * GB, 4, 3},
-      {"4K in 2 GB: one thread, and the advice if that fails", 15, 2160, uhd, 3750, space2, 11 * GB, 1, 1},
+      {"4K in 2 GB: one thread each, and the advice if that fails", 15, 2160, uhd, 3750, space2, 11 * GB, 4, 1},
+      {"in 2 GB, a short video", 15, 2160, uhd, 100, space2, 11 * GB, 1, 1},
   };
   for (const auto& c : cases) {
     const EncoderPlan p = PlanCompatEncoders(c.cores, c.height, c.frame, c.frames, c.space, c.total);

@@ -443,8 +443,8 @@ int RunVideo(int argc, char** argv) {
                  static_cast<unsigned long>(survey.inRange), picture.frameWidth, picture.frameHeight, rate.c_str(),
                  picture.zoom, parts.size(), parts.size() == 1 ? "" : "s");
     if (o.compat && plan.threads > 0)
-      std::fprintf(stderr, "ffmpeg is a %s program, with %d GB of address space for each encoder: %d encoder threads%s\n",
-                   MachineName(image), int(AddressSpaceBytes(image) >> 30), plan.threads,
+      std::fprintf(stderr, "ffmpeg is a %s program, with %d GB of address space for each encoder: %d encoder thread%s%s\n",
+                   MachineName(image), int(AddressSpaceBytes(image) >> 30), plan.threads, plan.threads == 1 ? "" : "s",
                    parts.size() > 1 ? " in each part" : "");
   }
 

@@ -152,14 +152,14 @@ EncoderPlan PlanCompatEncoders(int cores, int frameHeight, uint64_t frameBytes, 
                                uint64_t totalBytes) {
   EncoderPlan plan;
   plan.threads = 0;
-  int own = X264Threads(cores, frameHeight);
+  const int own = X264Threads(cores, frameHeight);
   if (processBytes == 0 || CompatEncoderBytes(frameBytes, own) <= processBytes) return plan;
   int most = own;
   while (most > 1 && CompatEncoderBytes(frameBytes, most) > processBytes) --most;
-  // Not even one thread fits: one part tries, and its failure says why.
-  if (CompatEncoderBytes(frameBytes, 1) > processBytes) most = 1, own = 1;
   // One encoder gains little from more threads here (its own conversion of
   // the frames sets the pace); parts side by side make up for the cores.
+  // Where not even one thread seems to fit, one each still may (the
+  // estimate is high there): a part that does not says why.
   for (int parts = std::min(4, (own + most - 1) / most); parts >= 2; --parts) {
     const int threads = std::min(most, (own + parts - 1) / parts);
     if (frames >= uint32_t(parts) * 64 && uint64_t(parts) * CompatEncoderBytes(frameBytes, threads) <= totalBytes) {
