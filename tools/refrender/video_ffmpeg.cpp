@@ -75,8 +75,9 @@ uint64_t AddressSpaceBytes(const ProgramImage& image) {
 }
 
 uint64_t EncoderSpaceBytes(const ProgramImage& image) {
-  // Under Wine, x264 at 4K failed from about 2.7 GB of the 4 GB on (what
-  // CompatEncoderBytes gives for 16 threads) and never up to 2.4 GB.
+  // Under Wine, with 4 GB, x264 ran out where CompatEncoderBytes gives 2.7
+  // to 3.0 GB, never below: the rest goes to the program, its libraries,
+  // the frames on their way and the gaps between allocations.
   return AddressSpaceBytes(image) / 1024 * 550;
 }
 
@@ -88,9 +89,9 @@ bool RanOutOfMemory(const std::string& errors, std::string* line) {
     const size_t at = low.find(words);
     if (at == std::string::npos) continue;
     if (line) {
-      const size_t from = low.rfind('\n', at), to = low.find_first_of("\r\n", at);
-      *line = errors.substr(from == std::string::npos ? 0 : from + 1,
-                            to == std::string::npos ? std::string::npos : to - (from == std::string::npos ? 0 : from + 1));
+      const size_t newline = low.rfind('\n', at), end = low.find_first_of("\r\n", at);
+      const size_t begin = newline == std::string::npos ? 0 : newline + 1;
+      *line = errors.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
     }
     return true;
   }

@@ -69,7 +69,8 @@ bool FitPicture(int width, int height, int frameWidth, int frameHeight, int maxZ
 std::string CompatWarning(const VideoPicture& p) {
   const char* const why = "4:2:0 video has one colour for each 2 x 2 pixels, so the edges of the drawn pixels take on "
                           "their neighbours' colours";
-  if (p.zoom % 2) return "--compat at zoom " + std::to_string(p.zoom) + ": " + why + "; an even zoom (2 or 4) keeps every pixel's colour";
+  if (p.zoom % 2)
+    return "--compat at zoom " + std::to_string(p.zoom) + ": " + why + "; an even zoom (2 or 4) keeps every pixel's colour";
   const int left = p.sourceX * p.zoom - p.cropX, top = p.sourceY * p.zoom - p.cropY;
   if (left % 2 || top % 2)
     return "--compat with the picture at (" + std::to_string(left) + ", " + std::to_string(top) + ") in the frame: " +
