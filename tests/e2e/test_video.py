@@ -284,6 +284,47 @@ def test_without_ffmpeg_it_says_where_to_get_one_and_writes_nothing():
     check(p.returncode == 0 and os.path.exists(out), "ffmpeg beside refrender: %s" % p.stdout.decode(errors="replace"))
 
 
+# An ffmpeg whose encoders run out of memory with more than `threads`
+# threads of their own (x264's own count included), as a 32-bit one does on
+# a machine with many processors.
+SHORT_OF_MEMORY = """#!/usr/bin/env python3
+import os, sys
+args = sys.argv[1:]
+if "-progress" in args and "libx264" in args:
+    threads = int(args[args.index("-threads") + 1]) if "-threads" in args else 99
+    if threads > %d:
+        sys.stderr.write("x264 [error]: malloc of size 28806976 failed\\nVideo encoding failed\\n")
+        sys.exit(1)
+os.execv(%r, ["ffmpeg"] + args)
+"""
+
+
+def test_an_encoder_out_of_memory_is_made_again_with_fewer_threads():
+    rec = demo()
+    for most in (1, 0):
+        fake = path("ffmpeg-%d" % most)
+        with open(fake, "w") as f:
+            f.write(SHORT_OF_MEMORY % (most, shutil.which("ffmpeg")))
+        os.chmod(fake, 0o755)
+        out = path("memory-%d.mp4" % most)
+        rc, text, errors = run("--replay", rec, "--video", out, "--compat", "--zoom", 2, "--to", 4, "--ffmpeg", fake)
+        again = [l for l in errors.splitlines() if "making it again with" in l]
+        check(again and all("ran out of memory with" in l and "(x264 [error]: malloc of size 28806976 failed)" in l
+                            for l in again), "no word of making it again: %s" % errors)
+        check(again[-1].endswith("making it again with 1"), "not down to one thread: %s" % again)
+        if most:
+            check(rc == 0, "exit %d: %s" % (rc, errors))
+            frames = int(subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                         "stream=nb_read_frames", "-of", "csv=p=0", out], stdout=subprocess.PIPE,
+                                        check=True).stdout)
+            check(frames == 125, "%d frames in the video made again" % frames)
+        else:
+            check(rc == 1 and "refrender: ffmpeg ran out of memory with one encoder thread (x264 [error]: malloc"
+                  in errors and "smaller --size or --zoom" in errors, "exit %d: %s" % (rc, errors))
+            check(not os.path.exists(out), "a video was written")
+        check(not left_behind(), "work files left: %s" % left_behind())
+
+
 if __name__ == "__main__":
     try:
         run_cases([test_a_video_coded_in_parts_is_the_replay_frame_for_frame,
@@ -294,7 +335,8 @@ if __name__ == "__main__":
                    test_help_and_no_arguments,
                    test_a_damaged_recording_gives_one_message_and_the_frames_before_it,
                    test_ctrl_c_ends_the_children_and_leaves_nothing,
-                   test_without_ffmpeg_it_says_where_to_get_one_and_writes_nothing])
+                   test_without_ffmpeg_it_says_where_to_get_one_and_writes_nothing,
+                   test_an_encoder_out_of_memory_is_made_again_with_fewer_threads])
     finally:
         if not os.environ.get("ZORVANE_E2E_KEEP"):
             shutil.rmtree(WORK, ignore_errors=True)

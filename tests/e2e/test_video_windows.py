@@ -2,8 +2,10 @@
 build scripts/test.sh fetches): found beside refrender.exe in a folder with
 a space in its name, it makes an mp4 whose decoded frames are the replay's,
 --png's among them, with a tone's onset where --audio-offset puts it; with
---compat and with a --size whose picture falls between source pixels too.
-With no ffmpeg anywhere it says where to get one and writes nothing."""
+--compat and with a --size whose picture falls between source pixels too;
+a 4K --compat video on every processor, whose encoders fit in the 32-bit
+ffmpeg's address space. With no ffmpeg anywhere it says where to get one
+and writes nothing."""
 import math
 import os
 import shutil
@@ -129,6 +131,66 @@ def test_a_video_with_sound_made_on_windows_is_the_replay_frame_for_frame():
         check(inside == expected, "the sized picture at (2, 0) is not the replay's at zoom 3")
 
 
+def test_a_4k_compat_video_on_every_processor_fits_the_32_bit_ffmpeg():
+    """x264 left to itself takes 1.5 threads a core, and on many cores their
+    frames fill the 4 GB of the 32-bit ffmpeg (malloc of size 28807168
+    failed); refrender plans the encoders into that space instead, and
+    where nothing fits names the cause and the remedy."""
+    check(FFMPEG and os.path.exists(FFMPEG), "no Windows ffmpeg: ZORVANE_WIN32_FFMPEG is %r" % FFMPEG)
+    frames = 160  # 5 s: enough for two parts
+    with Session("video-windows-4k") as s:
+        rec = s.path("short.zrec")
+        refrender("--demo", "--units", "2", "--frames", frames, "--record", rec)
+        exe = tools(s)
+        out = s.path("uhd.mp4")
+        rc, text, errors = windows(s, exe, "--replay", rec, "--video", out, "--size", "3840x2160", "--compat")
+        cores = len(os.sched_getaffinity(0))
+        print("4K --compat on %d processors: %s" % (cores, " / ".join(
+            l for l in errors.replace("\r", "").splitlines() if not l.startswith("frames "))), flush=True)
+        check(rc == 0 and "video: " in text, "exit %d: %s %s" % (rc, text, errors))
+        check("--compat at zoom 3: 4:2:0 video has one colour for each 2 x 2 pixels" in errors,
+              "no warning of the odd zoom: %s" % errors)
+        if cores * 3 // 2 > 8:  # more threads than fit in 4 GB at 4K
+            check("ffmpeg is a 32-bit x86 program, with 4 GB of address space for each encoder" in errors and
+                  " in 2 parts\n" in errors.replace("\r", ""), "not planned for a 32-bit ffmpeg: %s" % errors)
+        # Every frame is the replay's, within what 4:2:0 at crf 12 and an
+        # odd zoom keep (about 40 dB), in its place where the parts meet
+        # too: a frame one off scores 22 to 35 dB unless nothing moved.
+        replay = subprocess.Popen([REFRENDER, "--replay", rec, "--raw", "--pad", "1280x720+182+10"],
+                                  stdout=subprocess.PIPE)
+        stats = s.path("psnr.txt")
+        subprocess.run(["ffmpeg", "-v", "error", "-i", out, "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
+                        "1280x720", "-framerate", "125/4", "-i", "-", "-lavfi",
+                        "[0:v]format=rgb24[a];[1:v]scale=iw*3:ih*3:flags=neighbor,format=rgb24[b];"
+                        "[a][b]psnr=stats_file=%s" % stats, "-f", "null", "-"],
+                       stdin=replay.stdout, check=True, timeout=600)
+        replay.stdout.close()
+        check(replay.wait() == 0, "refrender --raw failed")
+        scores = [float(w.split(":")[1]) for line in open(stats) for w in line.split() if w.startswith("psnr_avg:")]
+        print("PSNR against the replay: %.2f to %.2f dB over %d frames" % (min(scores), max(scores), len(scores)),
+              flush=True)
+        check(len(scores) == frames and min(scores) >= 38, "%d frames, the worst %.2f dB" % (len(scores), min(scores)))
+
+        # The same ffmpeg marked as a program that keeps to 2 GB: at 4K not
+        # even one encoder thread fits, and refrender says why and what to do.
+        ffmpeg = os.path.join(os.path.dirname(exe), "ffmpeg.exe")
+        with open(ffmpeg, "r+b") as f:
+            header = struct.unpack_from("<I", f.read(64), 0x3C)[0] + 22
+            f.seek(header)
+            flags = struct.unpack("<H", f.read(2))[0]
+            f.seek(header)
+            f.write(struct.pack("<H", flags & ~0x0020))  # no longer large address aware
+        small = s.path("small.mp4")
+        rc, text, errors = windows(s, exe, "--replay", rec, "--video", small, "--size", "3840x2160", "--compat",
+                                   "--to", 2)
+        check(rc == 1 and "with 2 GB of address space for each encoder: 1 encoder thread" in errors and
+              "refrender: ffmpeg ran out of memory with one encoder thread (x264 [error]: malloc of size" in errors and
+              "ffmpeg.exe is a 32-bit program: it has at most 2 GB to work in" in errors and
+              "Use a 64-bit ffmpeg" in errors, "exit %d: %s" % (rc, errors))
+        check(not os.path.exists(small) and not [n for n in os.listdir(s.tmp) if n.startswith(".")],
+              "something was written: %s" % os.listdir(s.tmp))
+
+
 def test_without_ffmpeg_on_windows_it_says_where_to_get_one():
     with Session("video-windows-none") as s:
         rec, _ = inputs(s)
@@ -142,4 +204,5 @@ def test_without_ffmpeg_on_windows_it_says_where_to_get_one():
 
 if __name__ == "__main__":
     run_cases([test_a_video_with_sound_made_on_windows_is_the_replay_frame_for_frame,
+               test_a_4k_compat_video_on_every_processor_fits_the_32_bit_ffmpeg,
                test_without_ffmpeg_on_windows_it_says_where_to_get_one])

@@ -113,6 +113,41 @@ TEST(VideoPlan, LosslessPartsAreGbrPlanesAndCompatIsRgbTo420) {
   EXPECT_EQ(after(b, "-vf"), "scale=iw*2:ih*2:flags=neighbor,format=rgb24");
   EXPECT_TRUE(SourceIsPlanar(lossless));
   EXPECT_FALSE(SourceIsPlanar(compat));
+  // x264 takes its own count of threads unless the plan limits it.
+  EXPECT_EQ(std::find(b.begin(), b.end(), "-threads"), b.end());
+  compat.threads = 8;
+  EXPECT_EQ(after(PartArguments(ZoomedPicture(916, 700, 2), compat, "p.mp4"), "-threads"), "8");
+}
+
+TEST(VideoPlan, CompatWarnsWhereDrawnPixelsStraddleTheColourGrid) {
+  VideoPicture sized;
+  ASSERT_TRUE(FitPicture(916, 700, 1920, 1440, 4, &sized));  // zoom 2 at (44, 20)
+  VideoPicture offEven;
+  ASSERT_TRUE(FitPicture(916, 700, 1922, 1404, 4, &offEven));  // zoom 2 at (45, 2)
+  VideoPicture uhd;
+  ASSERT_TRUE(FitPicture(916, 700, 3840, 2160, 4, &uhd));  // zoom 3
+  const struct {
+    const char* what;
+    VideoPicture picture;
+    const char* says;  // nullptr: no warning
+  } cases[] = {
+      {"--zoom 2", ZoomedPicture(916, 700, 2), nullptr},
+      {"--zoom 4", ZoomedPicture(1600, 700, 4), nullptr},
+      {"--size at zoom 2, even margins", sized, nullptr},
+      {"--zoom 1", ZoomedPicture(916, 700, 1), "--compat at zoom 1: "},
+      {"--zoom 3", ZoomedPicture(916, 700, 3), "--compat at zoom 3: "},
+      {"--size 3840x2160", uhd, "--compat at zoom 3: "},
+      {"--size at zoom 2, an odd margin", offEven, "--compat with the picture at (45, 2) in the frame: "},
+  };
+  for (const auto& c : cases) {
+    const std::string w = CompatWarning(c.picture);
+    if (!c.says) {
+      EXPECT_EQ(w, "") << c.what;
+      continue;
+    }
+    EXPECT_EQ(w.rfind(c.says, 0), 0u) << c.what << ": " << w;
+    EXPECT_NE(w.find("2 x 2 pixels"), std::string::npos) << w;
+  }
 }
 
 TEST(VideoPlan, PartsCoverTheRangeInOrderAndAreNeverTooShort) {
@@ -158,6 +193,58 @@ TEST(VideoPlan, EncodersFitTheCoresAndTheMemory) {
   const EncoderPlan huge = PlanEncoders(4, 1ull << 30, 3750, budget);
   EXPECT_EQ(huge.parts, 1);
   EXPECT_EQ(huge.threads, 1);
+}
+
+TEST(VideoPlan, CompatEncodersOfA32BitFfmpegFitItsAddressSpace) {
+  // x264's own count, as a 32-bit ffmpeg of 2018 wrote it in its videos on
+  // 15 cores: threads=22 at 1080 and 2160 rows, threads=11 at 360.
+  EXPECT_EQ(X264Threads(15, 2160), 22);
+  EXPECT_EQ(X264Threads(15, 1080), 22);
+  EXPECT_EQ(X264Threads(15, 360), 11);
+  EXPECT_EQ(X264Threads(1, 2160), 1);
+  EXPECT_EQ(X264Threads(4, 2160), 6);
+
+  const uint64_t uhd = 3840ull * 2160 * 3, zoom4 = 3664ull * 2800 * 3, hd = 1920ull * 1080 * 3;
+  const uint64_t space4 = 2200ull << 20, space2 = 1100ull << 20, GB = 1ull << 30;
+  const struct {
+    const char* what;
+    int cores, height;
+    uint64_t frame;
+    uint32_t frames;
+    uint64_t space, total;
+    int parts, threads;  // threads 0: x264's own
+  } cases[] = {
+      {"a 64-bit ffmpeg: no limit", 15, 2160, uhd, 3750, 0, 11 * GB, 1, 0},
+      {"1080p fits with x264's own count", 15, 1080, hd, 3750, space4, 11 * GB, 1, 0},
+      {"4K on 4 cores fits", 4, 2160, uhd, 3750, space4, 11 * GB, 1, 0},
+      {"4K on 15 cores: three parts", 15, 2160, uhd, 3750, space4, 11 * GB, 3, 8},
+      {"4K, a short video: two parts", 15, 2160, uhd, 160, space4, 11 * GB, 2, 8},
+      {"4K, too short for parts", 15, 2160, uhd, 100, space4, 11 * GB, 1, 8},
+      {"4K, little memory: one part", 15, 2160, uhd, 3750, space4, 4 * GB, 1, 8},
+      {"zoom 4 on 15 cores", 15, 2800, zoom4, 3750, space4, 11 * GB, 4, 3},
+      {"4K in 2 GB: one thread each, and the advice if that fails", 15, 2160, uhd, 3750, space2, 11 * GB, 4, 1},
+      {"in 2 GB, a short video", 15, 2160, uhd, 100, space2, 11 * GB, 1, 1},
+  };
+  for (const auto& c : cases) {
+    const EncoderPlan p = PlanCompatEncoders(c.cores, c.height, c.frame, c.frames, c.space, c.total);
+    EXPECT_EQ(std::make_pair(p.parts, p.threads), std::make_pair(c.parts, c.threads)) << c.what;
+    if (c.space && p.threads > 1) {
+      EXPECT_LE(CompatEncoderBytes(c.frame, p.threads), c.space) << c.what;
+      EXPECT_GT(CompatEncoderBytes(c.frame, p.threads + 1), c.space) << c.what << ": as many threads as fit";
+    }
+    if (p.parts > 1) EXPECT_LE(p.parts * CompatEncoderBytes(c.frame, p.threads), c.total) << c.what;
+    EXPECT_LE(p.parts * std::max(p.threads, 1), X264Threads(c.cores, c.height) + p.parts) << c.what;
+  }
+  // Under Wine, at 4K 16 threads ran out of the 4 GB and at 3664 x 2800
+  // 12 did: the plan keeps clear of both.
+  EXPECT_GT(CompatEncoderBytes(uhd, 16), space4);
+  EXPECT_GT(CompatEncoderBytes(zoom4, 12), space4);
+
+  // Made again after running out: half the threads, down to one.
+  const struct {
+    int threads, cores, height, fewer;
+  } retries[] = {{0, 15, 2160, 11}, {8, 15, 2160, 4}, {3, 15, 2160, 1}, {1, 15, 2160, 0}, {0, 1, 2160, 0}};
+  for (const auto& r : retries) EXPECT_EQ(FewerThreads(r.threads, r.cores, r.height), r.fewer) << r.threads;
 }
 
 TEST(VideoPlan, TheSoundIsMovedInWholeSamplesAndEndsWithTheVideo) {

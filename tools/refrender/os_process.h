@@ -67,6 +67,8 @@ bool MoveFileOver(const std::string& from, const std::string& to, std::string* e
 bool ErrorsGoToTerminal();
 // Processors this process may run on.
 int CoresAvailable();
+// The machine's memory; 0 when it cannot be told.
+uint64_t PhysicalMemoryBytes();
 // The folder separator of the system, and what a program's file name ends in.
 char PathSeparator();
 const char* ProgramSuffix();

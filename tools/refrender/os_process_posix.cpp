@@ -215,6 +215,11 @@ int CoresAvailable() {
   return n > 0 ? int(n) : 1;
 }
 
+uint64_t PhysicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) : 0;
+}
+
 char PathSeparator() { return '/'; }
 
 const char* ProgramSuffix() { return ""; }

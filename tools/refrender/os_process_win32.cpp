@@ -200,6 +200,13 @@ int CoresAvailable() {
   return info.dwNumberOfProcessors > 0 ? int(info.dwNumberOfProcessors) : 1;
 }
 
+uint64_t PhysicalMemoryBytes() {
+  // The Ex form: the plain one tells 4 GB at most.
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  return GlobalMemoryStatusEx(&status) ? uint64_t(status.ullTotalPhys) : 0;
+}
+
 char PathSeparator() { return '\\'; }
 
 const char* ProgramSuffix() { return ".exe"; }

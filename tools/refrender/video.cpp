@@ -15,6 +15,7 @@
 #include "os_process.h"
 #include "recording_survey.h"
 #include "theme_files.h"
+#include "video_ffmpeg.h"
 #include "video_plan.h"
 #include "video_progress.h"
 #include "video_time.h"
@@ -27,7 +28,7 @@ const char VideoUsage[] =
     "  the recorded rate, every frame as the window showed it: lossless RGB H.264,\n"
     "  or with --compat 4:2:0 H.264 that browsers and phones play. --zoom Z draws\n"
     "  every pixel as a Z x Z block; --size WxH (such as 1920x1080) takes the\n"
-    "  largest zoom whose picture fits and centres it on the display's idle grey.\n"
+    "  largest zoom whose picture fits and centres it on the theme's idle colour.\n"
     "  The video is in the colours the recording was made in; --theme draws it in\n"
     "  a built-in theme's or a theme file's.\n"
     "  --from and --to take the part between two points, in seconds.\n"
@@ -212,6 +213,7 @@ bool Drain(PipeEnd* end, std::string* text, ProgressReader* progress) {
 struct Part {
   VideoPart frames;
   std::string name;  // its file in the work folder
+  int threads = 0;   // the encoder's own
   Child source, encoder;
   PipeEnd progress = NoPipe, sourceErrors = NoPipe, encoderErrors = NoPipe;
   ProgressReader reader;
@@ -358,6 +360,10 @@ int RunVideo(int argc, char** argv) {
   }
   if (o.compat && (picture.frameWidth % 2 || picture.frameHeight % 2))
     return Report("--compat needs an even width and height (4:2:0 colour covers 2 x 2 pixels)");
+  if (o.compat) {
+    const std::string warning = CompatWarning(picture);
+    if (!warning.empty()) std::fprintf(stderr, "refrender: %s\n", warning.c_str());
+  }
 
   Run run;
   CatchInterrupt();
@@ -402,8 +408,14 @@ int RunVideo(int argc, char** argv) {
   }
 
   const uint64_t frameBytes = uint64_t(picture.frameWidth) * uint64_t(picture.frameHeight) * 3;
-  const EncoderPlan plan = o.compat ? EncoderPlan{1, 1}
-                                    : PlanEncoders(CoresAvailable(), frameBytes, survey.inRange, VideoMemoryBudget);
+  // A 32-bit ffmpeg has a few GB of its own whatever the machine has: its
+  // encoders are planned to fit in them.
+  const ProgramImage image = ReadProgramImageFile(ffmpeg);
+  const int cores = CoresAvailable();
+  const uint64_t physical = PhysicalMemoryBytes();
+  const EncoderPlan plan = o.compat ? PlanCompatEncoders(cores, picture.frameHeight, frameBytes, survey.inRange,
+                                                         EncoderSpaceBytes(image), physical ? physical / 2 : 4ull << 30)
+                                    : PlanEncoders(cores, frameBytes, survey.inRange, VideoMemoryBudget);
   const std::vector<VideoPart> parts = SplitFrames(survey.firstInRange, survey.inRange, plan.parts, MinPartFrames);
   VideoCoding coding;
   coding.compat = o.compat;
@@ -430,6 +442,10 @@ int RunVideo(int argc, char** argv) {
     std::fprintf(stderr, "rendering %lu frames of %d x %d at %s frames a second (zoom %d), in %zu part%s\n",
                  static_cast<unsigned long>(survey.inRange), picture.frameWidth, picture.frameHeight, rate.c_str(),
                  picture.zoom, parts.size(), parts.size() == 1 ? "" : "s");
+    if (o.compat && plan.threads > 0)
+      std::fprintf(stderr, "ffmpeg is a %s program, with %d GB of address space for each encoder: %d encoder thread%s%s\n",
+                   MachineName(image), int(AddressSpaceBytes(image) >> 30), plan.threads, plan.threads == 1 ? "" : "s",
+                   parts.size() > 1 ? " in each part" : "");
   }
 
   std::vector<std::string> names;
@@ -437,15 +453,16 @@ int RunVideo(int argc, char** argv) {
     Part part;
     part.frames = parts[k];
     part.name = "part" + std::to_string(k) + ".mp4";
+    part.threads = coding.threads;
     names.push_back(part.name);
     run.files.push_back(part.name);
     run.parts.push_back(part);
   }
-  for (Part& p : run.parts) {
+  auto start = [&](Part& p) {
     Pipe frames, progress, sourceErrors, encoderErrors;
     if (!MakePipe(&frames, true, &error) || !MakePipe(&progress, false, &error) ||
         !MakePipe(&sourceErrors, false, &error) || !MakePipe(&encoderErrors, false, &error))
-      return Report(error);
+      return false;
     ChildSpec source;
     source.program = self;
     char from[32], to[32];
@@ -459,7 +476,9 @@ int RunVideo(int argc, char** argv) {
     source.errors = sourceErrors.write;
     ChildSpec encoder;
     encoder.program = ffmpeg;
-    encoder.args = PartArguments(picture, coding, JoinPath(run.work, p.name));
+    VideoCoding own = coding;
+    own.threads = p.threads;
+    encoder.args = PartArguments(picture, own, JoinPath(run.work, p.name));
     encoder.input = frames.read;
     encoder.output = progress.write;
     encoder.errors = encoderErrors.write;
@@ -472,8 +491,10 @@ int RunVideo(int argc, char** argv) {
     p.progress = progress.read;
     p.sourceErrors = sourceErrors.read;
     p.encoderErrors = encoderErrors.read;
-    if (!started) return Report(error);
-  }
+    return started;
+  };
+  for (Part& p : run.parts)
+    if (!start(p)) return Report(error);
 
   ProgressPacer pacer;
   pacer.terminal = ErrorsGoToTerminal();
@@ -514,10 +535,31 @@ int RunVideo(int argc, char** argv) {
       if (!p.encoder.running && p.encoder.exitCode != 0) {
         SleepMs(100);
         if (Interrupted()) return interrupted();
+        Drain(&p.encoderErrors, &p.encoderText, nullptr);
         if (shownLength) std::fputc('\n', stderr);
+        shownLength = 0;
         const std::string said = Trimmed(p.encoderText);
-        return Report("ffmpeg failed (exit " + std::to_string(p.encoder.exitCode) + ")" +
-                      (said.empty() ? std::string() : ": " + said));
+        std::string memory;
+        if (!RanOutOfMemory(said, &memory))
+          return Report("ffmpeg failed (exit " + std::to_string(p.encoder.exitCode) + ")" +
+                        (said.empty() ? std::string() : ": " + said));
+        const int fewer = FewerThreads(p.threads, cores, picture.frameHeight);
+        if (fewer == 0)
+          return Report("ffmpeg ran out of memory with one encoder thread (" + memory + "). " +
+                        OutOfMemoryAdvice(image, ffmpeg));
+        std::fprintf(stderr, "refrender: part %d of %zu ran out of memory with %d encoder threads (%s); making it again "
+                     "with %d\n", int(&p - run.parts.data()) + 1, run.parts.size(),
+                     p.threads ? p.threads : X264Threads(cores, picture.frameHeight), memory.c_str(), fewer);
+        KillChild(&p.source);
+        ClosePipeEnd(&p.progress);
+        ClosePipeEnd(&p.sourceErrors);
+        ClosePipeEnd(&p.encoderErrors);
+        p.reader = ProgressReader();
+        p.sourceText.clear();
+        p.encoderText.clear();
+        p.threads = fewer;
+        if (!start(p)) return Report(error);
+        all = false;
       }
     }
     show(done);

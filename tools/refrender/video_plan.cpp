@@ -66,6 +66,18 @@ bool FitPicture(int width, int height, int frameWidth, int frameHeight, int maxZ
   return true;
 }
 
+std::string CompatWarning(const VideoPicture& p) {
+  const char* const why = "4:2:0 video has one colour for each 2 x 2 pixels, so the edges of the drawn pixels take on "
+                          "their neighbours' colours";
+  if (p.zoom % 2)
+    return "--compat at zoom " + std::to_string(p.zoom) + ": " + why + "; an even zoom (2 or 4) keeps every pixel's colour";
+  const int left = p.sourceX * p.zoom - p.cropX, top = p.sourceY * p.zoom - p.cropY;
+  if (left % 2 || top % 2)
+    return "--compat with the picture at (" + std::to_string(left) + ", " + std::to_string(top) + ") in the frame: " +
+           why + "; a --size whose width and height exceed the picture's by multiples of 4 keeps every pixel's colour";
+  return std::string();
+}
+
 std::string PadArgument(const VideoPicture& p) {
   char text[64];
   std::snprintf(text, sizeof text, "%dx%d+%d+%d", p.sourceWidth, p.sourceHeight, p.sourceX, p.sourceY);
@@ -126,6 +138,46 @@ EncoderPlan PlanEncoders(int cores, uint64_t frameBytes, uint32_t frames, uint64
   return plan;
 }
 
+int X264Threads(int cores, int frameHeight) {
+  return std::max(1, std::min(std::max(1, cores) * 3 / 2, (frameHeight + 15) / 16 / 2));
+}
+
+uint64_t CompatEncoderBytes(uint64_t frameBytes, int threads) {
+  // Measured under Wine with the 32-bit ffmpeg (crf 12, medium, animation:
+  // 40 frames of lookahead) at 3840 x 2160 and 3664 x 2800 with 1 to 12
+  // threads: about 56 frames of the enlarged RGB's size, 3.4 more a thread.
+  return (160ull << 20) + frameBytes * (560 + 34 * uint64_t(std::max(1, threads))) / 10;
+}
+
+EncoderPlan PlanCompatEncoders(int cores, int frameHeight, uint64_t frameBytes, uint32_t frames, uint64_t processBytes,
+                               uint64_t totalBytes) {
+  EncoderPlan plan;
+  plan.threads = 0;
+  const int own = X264Threads(cores, frameHeight);
+  if (processBytes == 0 || CompatEncoderBytes(frameBytes, own) <= processBytes) return plan;
+  int most = own;
+  while (most > 1 && CompatEncoderBytes(frameBytes, most) > processBytes) --most;
+  // One encoder gains little from more threads here (its own conversion of
+  // the frames sets the pace); parts side by side make up for the cores.
+  // Where not even one thread seems to fit, one each still may (the
+  // estimate is high there): a part that does not says why.
+  for (int parts = std::min(4, (own + most - 1) / most); parts >= 2; --parts) {
+    const int threads = std::min(most, (own + parts - 1) / parts);
+    if (frames >= uint32_t(parts) * 64 && uint64_t(parts) * CompatEncoderBytes(frameBytes, threads) <= totalBytes) {
+      plan.parts = parts;
+      plan.threads = threads;
+      return plan;
+    }
+  }
+  plan.threads = most;
+  return plan;
+}
+
+int FewerThreads(int threads, int cores, int frameHeight) {
+  if (threads == 0) threads = X264Threads(cores, frameHeight);
+  return threads > 1 ? threads / 2 : 0;
+}
+
 bool SourceIsPlanar(const VideoCoding& c) { return !c.compat; }
 
 std::vector<std::string> PartArguments(const VideoPicture& p, const VideoCoding& c, const std::string& out) {
@@ -148,6 +200,7 @@ std::vector<std::string> PartArguments(const VideoPicture& p, const VideoCoding&
     add("format=rgb24");
     a.insert(a.end(), {"-vf", chain});
     a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-tune", "animation", "-crf", "12", "-pix_fmt", "yuv420p"});
+    if (c.threads > 0) a.insert(a.end(), {"-threads", std::to_string(c.threads)});
   } else {
     if (!chain.empty()) a.insert(a.end(), {"-vf", chain});
     // Lossless H.264 in RGB: planes G, B, R coded as 4:4:4 with the matrix

@@ -27,6 +27,9 @@ VideoPicture ZoomedPicture(int width, int height, int zoom);
 // The largest zoom up to maxZoom whose picture fits a frame of
 // frameWidth x frameHeight, centred; false when not even zoom 1 fits.
 bool FitPicture(int width, int height, int frameWidth, int frameHeight, int maxZoom, VideoPicture* out);
+// Why --compat blurs this picture's colours, for a warning; empty when
+// every drawn pixel covers whole cells of 4:2:0's 2 x 2 colour grid.
+std::string CompatWarning(const VideoPicture& p);
 // "WxH+X+Y", how the frame source is told where the picture goes.
 std::string PadArgument(const VideoPicture& p);
 bool ParsePadArgument(const std::string& text, int* width, int* height, int* x, int* y);
@@ -52,9 +55,25 @@ struct EncoderPlan {
 EncoderPlan PlanEncoders(int cores, uint64_t frameBytes, uint32_t frames, uint64_t budgetBytes);
 uint64_t EncoderBytes(uint64_t frameBytes, int threads);
 
+// --compat leaves the count of threads to x264 (threads 0): 1.5 a core, at
+// most one per two rows of macroblocks. X264Threads is that count.
+int X264Threads(int cores, int frameHeight);
+// What a --compat encoder holds: its lookahead's frames, and a few more for
+// each thread of its own.
+uint64_t CompatEncoderBytes(uint64_t frameBytes, int threads);
+// Parts and threads for --compat when one encoder process has room for
+// processBytes (0: no limit of its own) and all of them for totalBytes:
+// x264's own count when it fits, else fewer threads in each part and more
+// parts side by side, as far as totalBytes goes.
+EncoderPlan PlanCompatEncoders(int cores, int frameHeight, uint64_t frameBytes, uint32_t frames, uint64_t processBytes,
+                               uint64_t totalBytes);
+// Threads for an encoder made again after it ran out of memory with
+// `threads` (0: x264's own count); 0 when it had one already.
+int FewerThreads(int threads, int cores, int frameHeight);
+
 struct VideoCoding {
   bool compat = false;  // 4:2:0 H.264 for browsers instead of lossless RGB
-  int threads = 1;
+  int threads = 0;  // the encoder's own threads; 0: as many as x264 takes by itself
   const char* rate = "125/4";  // frames a second, as ffmpeg takes it
 };
 // What the frame source is asked for: planes G, B, R, or packed RGB.
