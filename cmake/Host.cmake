@@ -61,8 +61,10 @@ include(GoogleTest)
 file(GLOB unit_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
 add_executable(unit_tests ${unit_srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_link_libraries(unit_tests PRIVATE zorvane_tools zorvane_art zorvane_harness GTest::gtest GTest::gtest_main)
-# The video's plain parts (its plan, times, progress and frames) are tested too.
-file(GLOB refrender_video_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/video_*.cpp")
+# The video's plain parts (its plan, times, progress and frames, the sound's
+# files and alignment) are tested too.
+file(GLOB refrender_video_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/video_*.cpp"
+     "${CMAKE_SOURCE_DIR}/tools/refrender/wav_*.cpp" "${CMAKE_SOURCE_DIR}/tools/refrender/sound_align.cpp")
 target_sources(unit_tests PRIVATE ${refrender_video_srcs})
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/refrender)
 target_compile_definitions(unit_tests PRIVATE ZORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
