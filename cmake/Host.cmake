@@ -70,6 +70,11 @@ target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/refrende
 target_compile_definitions(unit_tests PRIVATE ZORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 
+# Recordings with sound for the video's end-to-end tests, by the format's own
+# writer.
+add_executable(sound_recording ${CMAKE_SOURCE_DIR}/tests/e2e/host/sound_recording.cpp)
+target_link_libraries(sound_recording PRIVATE zorvane_core)
+
 # The snapshot ring's two-thread test once more under ThreadSanitizer, which
 # cannot share a binary with AddressSanitizer: its own options, not the
 # folder's.
