@@ -1,5 +1,6 @@
 #include "recording_sound.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "os_process.h"
@@ -13,6 +14,17 @@ std::vector<uint32_t> FramesOf(const Survey& s) {
   frames.reserve(s.plays.size());
   for (const PlayPoint& p : s.plays) frames.push_back(p.frame);
   return frames;
+}
+
+// Two names of one file, as far as the names tell: on Windows, where case
+// and the kind of slash do not count, too.
+bool SamePath(const std::string& a, const std::string& b) {
+  std::string x = AbsolutePath(a), y = AbsolutePath(b);
+  if (PathSeparator() == '\\') {
+    for (std::string* s : {&x, &y})
+      for (char& c : *s) c = c == '/' ? '\\' : char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return x == y;
 }
 
 }  // namespace
@@ -77,10 +89,6 @@ void PrintSoundFacts(const RecordingSound& s) {
   if (t.stopped) std::printf("sound_stop %s\n", SoundStopText(t.stopReason));
 }
 
-int64_t RangeSoundFrames(const RecordingSound& s, const Survey& survey, uint32_t periodMs) {
-  return VideoSamples(survey.inRange, periodMs, int(s.timeline.rate));
-}
-
 namespace {
 
 bool ReadSource(void* context, uint64_t first, size_t count, float* out) {
@@ -97,7 +105,7 @@ bool WriteRangeSound(const RecordingSound& s, const Survey& survey, uint32_t per
                      bool (*stop)(), RangeSound* written, std::string* error) {
   const SoundTimeline& t = s.timeline;
   RangeSound r;
-  r.frames = RangeSoundFrames(s, survey, periodMs);
+  r.frames = VideoSamples(survey.inRange, periodMs, int(t.rate));
   const std::vector<AlignPiece> pieces = PlanAlignment(t, s.frames, survey.firstInRange, periodMs, r.frames);
   for (const AlignPiece& p : pieces) r.heard += p.outEnd - p.outFirst;
   WavWriter writer;
@@ -151,7 +159,7 @@ int RunSoundExport(const std::string& recording, const std::string& out, const S
     std::fprintf(stderr, "refrender: %s has no sound to write: %s\n", recording.c_str(), sound.missing.c_str());
     return 1;
   }
-  if (AbsolutePath(out) == AbsolutePath(sound.path)) {
+  if (SamePath(out, sound.path)) {
     std::fprintf(stderr, "refrender: --wav %s would write over the recording's own sound\n", out.c_str());
     return 2;
   }

@@ -34,7 +34,6 @@ void PrintSoundFacts(const RecordingSound& s);
 // The sound of the survey's range, frames firstInRange on (inRange of them),
 // as the video lays it: its length in samples, and the samples of it that
 // have sound.
-int64_t RangeSoundFrames(const RecordingSound& s, const Survey& survey, uint32_t periodMs);
 struct RangeSound {
   int64_t frames = 0;  // the range's samples
   int64_t heard = 0;   // those that have sound
