@@ -102,7 +102,7 @@ TEST(SoundAlign, AnHourWithAHundredPpmOfDriftStaysWithinAMillisecond) {
   d.startS = 0.7, d.ppm = 100;
   const uint64_t samples = 3600ull * 48000;
   AddSegment(&c, d, samples, 48000, &random);
-  const SoundTimeline t = BuildSoundTimeline(c.entries, samples, 48000, 2);
+  const CapturedSound t = BuildCapturedSound(c.entries, samples, 48000, 2);
   ASSERT_TRUE(t.Placed());
   ASSERT_TRUE(t.measured);
   EXPECT_NEAR(t.driftPpm, 100, 0.1);
@@ -135,7 +135,7 @@ TEST(SoundAlign, AnHourWithAHundredPpmOfDriftStaysWithinAMillisecond) {
 
   // The same pairs taken at the nominal rate (no drift measured) miss by
   // far more: the test sees the correction.
-  SoundTimeline nominal = t;
+  CapturedSound nominal = t;
   nominal.segments[0].fit.slope = 1e6 / 48000;
   const std::vector<AlignPiece> naive = PlanAlignment(nominal, frames, 0, 32, int64_t(ticks) * 32 * 48);
   const double n = double(samples - 48000);
@@ -159,7 +159,7 @@ TEST(SoundAlign, GapsAndALostDeviceLeaveSilenceAtTheirPlace) {
   stop.Kind = SoundStop, stop.Sample = 10000, stop.Reason = SoundStoppedDeviceLost;
   c.entries.push_back(stop);
   AddSegment(&c, b, 12000, 1000, &random);
-  const SoundTimeline t = BuildSoundTimeline(c.entries, 22000, 1000, 2);
+  const CapturedSound t = BuildCapturedSound(c.entries, 22000, 1000, 2);
   ASSERT_EQ(t.segments.size(), 2u);
   EXPECT_EQ(t.segments[0].end, 10000u);
   EXPECT_EQ(t.segments[1].first, 10000u);
@@ -183,12 +183,12 @@ TEST(SoundAlign, GapsAndALostDeviceLeaveSilenceAtTheirPlace) {
   const auto afterStop = std::find_if(c.entries.begin(), c.entries.end(),
                                       [](const SoundEntry& x) { return x.Kind == SoundStop; }) + 1;
   std::vector<SoundEntry> ended(c.entries.begin(), afterStop);
-  const SoundTimeline e = BuildSoundTimeline(ended, 22000, 1000, 2);
+  const CapturedSound e = BuildCapturedSound(ended, 22000, 1000, 2);
   EXPECT_TRUE(e.stopped);
   EXPECT_EQ(e.stopReason, SoundStoppedDeviceLost);
   EXPECT_EQ(e.segments.size(), 1u);
   // No start at all: nothing to place.
-  EXPECT_FALSE(BuildSoundTimeline({stop}, 0, 48000, 2).Placed());
+  EXPECT_FALSE(BuildCapturedSound({stop}, 0, 48000, 2).Placed());
 }
 
 // The samples: a file at a low rate whose two channels are a sine and a
@@ -237,7 +237,7 @@ TEST(SoundAlign, TheSamplesAreThoseCapturedWhenEachFrameWasOnScreen) {
     m.samples.push_back(float(std::sin(2 * M_PI * hz * at)));
     m.samples.push_back(float(std::cos(2 * M_PI * hz * at)));
   }
-  const SoundTimeline t = BuildSoundTimeline(c.entries, 26000, 1000, 2);
+  const CapturedSound t = BuildCapturedSound(c.entries, 26000, 1000, 2);
   const FrameClock frames = FitFrameClock(c.frames, c.clocksMs, 32);
   // The whole recording, and a range from frame 100 to frame 900.
   for (const auto& range : {std::make_pair(0u, 1000u), std::make_pair(100u, 900u)}) {
@@ -291,7 +291,7 @@ TEST(SoundAlign, AStopAskedForEndsTheRunBetweenBlocks) {
   AlignRun run;
   run.read = ReadMemory, run.readContext = &m, run.write = WriteMemory, run.writeContext = &m;
   run.stop = []() { return true; };
-  const SoundTimeline t = BuildSoundTimeline(c.entries, 4000, 1000, 2);
+  const CapturedSound t = BuildCapturedSound(c.entries, 4000, 1000, 2);
   EXPECT_EQ(RenderAligned(PlanAlignment(t, FitFrameClock(c.frames, c.clocksMs, 32), 0, 32, 3200), 3200, 2, run),
             AlignStopped);
   EXPECT_TRUE(m.out.empty());

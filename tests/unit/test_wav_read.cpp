@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "wav_read.h"
-#include "wav_write.h"
+#include "wav_float.h"
 
 namespace {
 
@@ -257,7 +257,7 @@ TEST(WavWrite, TheFloatWavReadsBackAndAShortOneIsRemoved) {
     bool extensible, rf64;
   } headers[] = {{2, 0, 1000, false, false}, {6, 0x3F, 10, true, false}, {2, 0, 600000000, false, true}};
   for (const auto& h : headers) {
-    const std::vector<uint8_t> head = WavFloatHeader(44100, h.channels, h.mask, h.frames);
+    const std::vector<uint8_t> head = FloatWavHeader(44100, h.channels, h.mask, h.frames);
     MemoryBytes bytes(head, head.size() + h.frames * h.channels * 4);
     WavLayout layout;
     std::string error;
@@ -277,14 +277,14 @@ TEST(WavWrite, TheFloatWavReadsBackAndAShortOneIsRemoved) {
   std::vector<float> samples;
   for (size_t f = 0; f < 5000; ++f) samples.push_back(Value(f, 0)), samples.push_back(Value(f, 1));
   {
-    WavWriter w;
+    FloatWavWriter w;
     std::string error;
     ASSERT_TRUE(w.Open(path, 8000, 2, 0, 5000, &error)) << error;
     EXPECT_TRUE(w.Write(samples.data(), 3000));
     EXPECT_TRUE(w.Write(samples.data() + 6000, 2000));
     ASSERT_TRUE(w.Close(&error)) << error;
   }
-  WavFile file;
+  WavInput file;
   std::string error;
   ASSERT_TRUE(file.Open(path, &error)) << error;
   ASSERT_EQ(file.Layout().frames, 5000u);
@@ -298,7 +298,7 @@ TEST(WavWrite, TheFloatWavReadsBackAndAShortOneIsRemoved) {
 
   const std::string shortPath = TempPath("short.wav");
   {
-    WavWriter w;
+    FloatWavWriter w;
     ASSERT_TRUE(w.Open(shortPath, 8000, 2, 0, 5000, &error));
     EXPECT_TRUE(w.Write(samples.data(), 100));
     EXPECT_FALSE(w.Close(&error));

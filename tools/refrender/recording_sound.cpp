@@ -5,7 +5,7 @@
 
 #include "os_process.h"
 #include "video_plan.h"
-#include "wav_write.h"
+#include "wav_float.h"
 
 namespace {
 
@@ -60,13 +60,13 @@ bool LoadRecordingSound(const std::string& recording, const Survey& survey, cons
     out->missing = "its sound, " + out->path + ", is not there";
     return true;
   }
-  out->wav.reset(new WavFile);
+  out->wav.reset(new WavInput);
   if (!out->wav->Open(out->path, error)) {
     out->wav.reset();
     return false;
   }
   const WavFormat& f = out->wav->Layout().format;
-  out->timeline = BuildSoundTimeline(survey.sound, out->wav->Layout().frames, f.rate, f.channels);
+  out->timeline = BuildCapturedSound(survey.sound, out->wav->Layout().frames, f.rate, f.channels);
   out->frames = FitFrameClock(FramesOf(survey), UnwrapClocks(survey.clocks, header.StartClock), header.TimerPeriod);
   if (out->wav->Layout().frames == 0) out->missing = out->path + " holds no sound";
   else if (!out->timeline.Placed()) out->missing = "its sound entries do not place " + out->path + " in time";
@@ -79,7 +79,7 @@ void PrintSoundFacts(const RecordingSound& s) {
     if (s.entries) std::printf("sound_missing %s\n", s.missing.c_str());
     return;
   }
-  const SoundTimeline& t = s.timeline;
+  const CapturedSound& t = s.timeline;
   std::printf("sound yes\nsound_file %s\nsound_rate %lu\nsound_channels %u\nsound_seconds %.3f\nsound_gaps %lu\n"
               "sound_gap_seconds %.3f\n",
               s.path.c_str(), static_cast<unsigned long>(t.rate), unsigned(t.channels), double(t.fileFrames) / t.rate,
@@ -92,23 +92,23 @@ void PrintSoundFacts(const RecordingSound& s) {
 namespace {
 
 bool ReadSource(void* context, uint64_t first, size_t count, float* out) {
-  return static_cast<WavFile*>(context)->ReadFrames(first, count, out);
+  return static_cast<WavInput*>(context)->ReadFrames(first, count, out);
 }
 
 bool WriteOut(void* context, const float* samples, size_t frames) {
-  return static_cast<WavWriter*>(context)->Write(samples, frames);
+  return static_cast<FloatWavWriter*>(context)->Write(samples, frames);
 }
 
 }  // namespace
 
 bool WriteRangeSound(const RecordingSound& s, const Survey& survey, uint32_t periodMs, const std::string& out,
                      bool (*stop)(), RangeSound* written, std::string* error) {
-  const SoundTimeline& t = s.timeline;
+  const CapturedSound& t = s.timeline;
   RangeSound r;
   r.frames = VideoSamples(survey.inRange, periodMs, int(t.rate));
   const std::vector<AlignPiece> pieces = PlanAlignment(t, s.frames, survey.firstInRange, periodMs, r.frames);
   for (const AlignPiece& p : pieces) r.heard += p.outEnd - p.outFirst;
-  WavWriter writer;
+  FloatWavWriter writer;
   if (!writer.Open(out, t.rate, t.channels, s.wav->Layout().format.channelMask, uint64_t(r.frames), error))
     return false;
   AlignRun run;
@@ -132,7 +132,7 @@ bool WriteRangeSound(const RecordingSound& s, const Survey& survey, uint32_t per
 }
 
 std::string OwnSoundLine(const RecordingSound& s, const RangeSound& r) {
-  const SoundTimeline& t = s.timeline;
+  const CapturedSound& t = s.timeline;
   char text[512];
   char drift[96] = "its drift against the ticks' clock unknown";
   if (t.measured) std::snprintf(drift, sizeof drift, "its drift of %+.1f ppm against the ticks' clock corrected", t.driftPpm);

@@ -12,8 +12,8 @@
 struct RecordingSound {
   bool entries = false;  // the recording holds sound entries
   std::string path;      // the .wav it goes with
-  std::unique_ptr<WavFile> wav;  // open when read
-  SoundTimeline timeline;
+  std::unique_ptr<WavInput> wav;  // open when read
+  CapturedSound timeline;
   FrameClock frames;
   // Why there is none to lay, for the user; empty when there is.
   std::string missing;

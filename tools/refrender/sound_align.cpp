@@ -39,7 +39,7 @@ FrameClock FitFrameClock(const std::vector<uint32_t>& frames, const std::vector<
   return c;
 }
 
-bool SoundTimeline::Placed() const {
+bool CapturedSound::Placed() const {
   for (const SoundSegment& s : segments)
     if (s.placed && s.end > s.first) return true;
   return false;
@@ -56,9 +56,9 @@ const char* SoundStopText(uint8_t reason) {
   }
 }
 
-SoundTimeline BuildSoundTimeline(const std::vector<SoundEntry>& entries, uint64_t fileFrames, uint32_t rate,
+CapturedSound BuildCapturedSound(const std::vector<SoundEntry>& entries, uint64_t fileFrames, uint32_t rate,
                                  uint16_t channels) {
-  SoundTimeline t;
+  CapturedSound t;
   t.rate = rate;
   t.channels = channels;
   t.fileFrames = fileFrames;
@@ -119,7 +119,7 @@ SoundTimeline BuildSoundTimeline(const std::vector<SoundEntry>& entries, uint64_
   return t;
 }
 
-std::vector<AlignPiece> PlanAlignment(const SoundTimeline& t, const FrameClock& frames, uint32_t firstFrame,
+std::vector<AlignPiece> PlanAlignment(const CapturedSound& t, const FrameClock& frames, uint32_t firstFrame,
                                       uint32_t periodMs, int64_t outFrames) {
   std::vector<AlignPiece> pieces;
   if (t.rate == 0 || periodMs == 0) return pieces;

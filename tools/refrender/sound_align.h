@@ -52,7 +52,7 @@ struct SoundSegment {
   double driftPpm = 0;  // + : the device's clock runs fast against the ticks'
 };
 
-struct SoundTimeline {
+struct CapturedSound {
   uint32_t rate = 0;
   uint16_t channels = 0;
   uint64_t fileFrames = 0;
@@ -67,7 +67,7 @@ struct SoundTimeline {
   bool Placed() const;  // any segment can be laid on the timeline
 };
 // From the sound entries in file order and the .wav's length and rate.
-SoundTimeline BuildSoundTimeline(const std::vector<SoundEntry>& entries, uint64_t fileFrames, uint32_t rate,
+CapturedSound BuildCapturedSound(const std::vector<SoundEntry>& entries, uint64_t fileFrames, uint32_t rate,
                                  uint16_t channels);
 const char* SoundStopText(uint8_t reason);
 
@@ -82,7 +82,7 @@ struct AlignPiece {
 // The video's sound: `outFrames` samples at the timeline's rate from the
 // moment frame `firstFrame` is on screen, which the video shows at time 0,
 // a frame every periodMs. Where no segment is, silence.
-std::vector<AlignPiece> PlanAlignment(const SoundTimeline& t, const FrameClock& frames, uint32_t firstFrame,
+std::vector<AlignPiece> PlanAlignment(const CapturedSound& t, const FrameClock& frames, uint32_t firstFrame,
                                       uint32_t periodMs, int64_t outFrames);
 
 // Source frames [first, first + count) as interleaved floats; false on a

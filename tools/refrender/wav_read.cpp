@@ -161,11 +161,11 @@ bool SeekTo(FILE* f, uint64_t offset) {
 
 }  // namespace
 
-WavFile::~WavFile() {
+WavInput::~WavInput() {
   if (file_) std::fclose(file_);
 }
 
-bool WavFile::Open(const std::string& path, std::string* error) {
+bool WavInput::Open(const std::string& path, std::string* error) {
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) return Fail(error, "cannot open " + path + ": " + std::strerror(errno));
 #ifdef _WIN32
@@ -179,11 +179,11 @@ bool WavFile::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-bool WavFile::ReadAt(uint64_t offset, void* out, size_t n) {
+bool WavInput::ReadAt(uint64_t offset, void* out, size_t n) {
   return SeekTo(file_, offset) && std::fread(out, 1, n, file_) == n;
 }
 
-bool WavFile::ReadFrames(uint64_t first, size_t count, float* out) {
+bool WavInput::ReadFrames(uint64_t first, size_t count, float* out) {
   const WavFormat& f = layout_.format;
   const size_t there = first >= layout_.frames ? 0 : size_t(std::min<uint64_t>(count, layout_.frames - first));
   if (there) {

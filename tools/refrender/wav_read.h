@@ -42,9 +42,9 @@ bool ParseWavLayout(WavBytes* bytes, WavLayout* out, std::string* error);
 void WavToFloat(const WavFormat& format, const uint8_t* in, size_t frames, float* out);
 
 // A WAV file on disk, read in frames.
-class WavFile : public WavBytes {
+class WavInput : public WavBytes {
  public:
-  ~WavFile() override;
+  ~WavInput() override;
   bool Open(const std::string& path, std::string* error);
   const WavLayout& Layout() const { return layout_; }
   // Frames [first, first + count) as floats; frames past the end read as

@@ -9,11 +9,11 @@
 
 // The header for `frames` frames: float, plain for one or two channels
 // with no mask, extensible otherwise.
-std::vector<uint8_t> WavFloatHeader(uint32_t rate, uint16_t channels, uint32_t channelMask, uint64_t frames);
+std::vector<uint8_t> FloatWavHeader(uint32_t rate, uint16_t channels, uint32_t channelMask, uint64_t frames);
 
-class WavWriter {
+class FloatWavWriter {
  public:
-  ~WavWriter();
+  ~FloatWavWriter();
   bool Open(const std::string& path, uint32_t rate, uint16_t channels, uint32_t channelMask, uint64_t frames,
             std::string* error);
   bool Write(const float* samples, size_t frames);

@@ -1,4 +1,4 @@
-#include "wav_write.h"
+#include "wav_float.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +21,7 @@ void PutId(std::vector<uint8_t>& v, const char* id) { v.insert(v.end(), id, id +
 
 }  // namespace
 
-std::vector<uint8_t> WavFloatHeader(uint32_t rate, uint16_t channels, uint32_t channelMask, uint64_t frames) {
+std::vector<uint8_t> FloatWavHeader(uint32_t rate, uint16_t channels, uint32_t channelMask, uint64_t frames) {
   const bool extensible = channels > 2 || channelMask != 0;
   const uint32_t formatLength = extensible ? 40 : 18;
   const uint64_t data = frames * channels * 4;
@@ -68,14 +68,14 @@ std::vector<uint8_t> WavFloatHeader(uint32_t rate, uint16_t channels, uint32_t c
   return v;
 }
 
-WavWriter::~WavWriter() {
+FloatWavWriter::~FloatWavWriter() {
   if (file_) {
     std::fclose(file_);
     std::remove(path_.c_str());
   }
 }
 
-bool WavWriter::Open(const std::string& path, uint32_t rate, uint16_t channels, uint32_t channelMask, uint64_t frames,
+bool FloatWavWriter::Open(const std::string& path, uint32_t rate, uint16_t channels, uint32_t channelMask, uint64_t frames,
                      std::string* error) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
@@ -85,12 +85,12 @@ bool WavWriter::Open(const std::string& path, uint32_t rate, uint16_t channels, 
   path_ = path;
   channels_ = channels;
   expected_ = frames;
-  const std::vector<uint8_t> header = WavFloatHeader(rate, channels, channelMask, frames);
+  const std::vector<uint8_t> header = FloatWavHeader(rate, channels, channelMask, frames);
   failed_ = std::fwrite(header.data(), 1, header.size(), file_) != header.size();
   return true;
 }
 
-bool WavWriter::Write(const float* samples, size_t frames) {
+bool FloatWavWriter::Write(const float* samples, size_t frames) {
   if (failed_ || !file_) return false;
   const size_t n = frames * channels_;
   bytes_.resize(n * 4);
@@ -105,7 +105,7 @@ bool WavWriter::Write(const float* samples, size_t frames) {
   return !failed_;
 }
 
-bool WavWriter::Close(std::string* error) {
+bool FloatWavWriter::Close(std::string* error) {
   if (!file_) return false;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
