@@ -143,52 +143,65 @@ TEST(SoundAlign, AnHourWithAHundredPpmOfDriftStaysWithinAMillisecond) {
 }
 
 // Silence the capture put in is counted; a device lost and another found
-// later leaves silence between them, and before the capture began.
+// later leaves silence between them, and before the capture began. The
+// time away is in the file as silence (a gap entry, the new device's start
+// after it) or not at all (its start at the old one's stop): the same
+// stretch either way, counted once.
 TEST(SoundAlign, GapsAndALostDeviceLeaveSilenceAtTheirPlace) {
-  std::mt19937 random(3);
-  Capture c;
-  c.Ticks(1000, &random);  // 32 s
-  Device a, b;
-  a.startS = 2.0, a.ppm = 80, a.rate = 1000;
-  b.first = 10000, b.startS = 15.5, b.ppm = -40, b.rate = 1000;
-  AddSegment(&c, a, 10000, 1000, &random);
-  SoundEntry gap;
-  gap.Kind = SoundGap, gap.Sample = 4000, gap.Length = 250;
-  c.entries.push_back(gap);
-  SoundEntry stop;
-  stop.Kind = SoundStop, stop.Sample = 10000, stop.Reason = SoundStoppedDeviceLost;
-  c.entries.push_back(stop);
-  AddSegment(&c, b, 12000, 1000, &random);
-  const CapturedSound t = BuildCapturedSound(c.entries, 22000, 1000, 2);
-  ASSERT_EQ(t.segments.size(), 2u);
-  EXPECT_EQ(t.segments[0].end, 10000u);
-  EXPECT_EQ(t.segments[1].first, 10000u);
-  EXPECT_EQ(t.segments[1].end, 22000u);
-  EXPECT_NEAR(t.segments[0].driftPpm, 80, 10);
-  EXPECT_NEAR(t.segments[1].driftPpm, -40, 10);
-  EXPECT_FALSE(t.stopped) << "the capture went on with another device";
-  EXPECT_EQ(t.gaps, 2u);
-  EXPECT_NEAR(t.gapSeconds, 0.25 + (15.5 - a.TimeOf(10000)), 0.001);
+  for (const bool filled : {false, true}) {
+    std::mt19937 random(3);
+    Capture c;
+    c.Ticks(1000, &random);  // 32 s
+    Device a, b;
+    a.startS = 2.0, a.ppm = 80, a.rate = 1000;
+    AddSegment(&c, a, 10000, 1000, &random);
+    SoundEntry gap;
+    gap.Kind = SoundGap, gap.Sample = 4000, gap.Length = 250;
+    c.entries.push_back(gap);
+    SoundEntry stop;
+    stop.Kind = SoundStop, stop.Sample = 10000, stop.Reason = SoundStoppedDeviceLost;
+    c.entries.push_back(stop);
+    b.startS = 15.5, b.ppm = -40, b.rate = 1000;
+    const uint64_t away = uint64_t(std::llround((b.startS - a.TimeOf(10000)) * 1000));
+    b.first = filled ? 10000 + away : 10000;
+    if (filled) {
+      SoundEntry silence;
+      silence.Kind = SoundGap, silence.Sample = 10000, silence.Length = away;
+      c.entries.push_back(silence);
+    }
+    AddSegment(&c, b, 12000, 1000, &random);
+    const uint64_t fileEnd = b.first + 12000;
+    const CapturedSound t = BuildCapturedSound(c.entries, fileEnd, 1000, 2);
+    ASSERT_EQ(t.segments.size(), 2u);
+    EXPECT_EQ(t.segments[0].end, 10000u);
+    EXPECT_EQ(t.segments[1].first, b.first);
+    EXPECT_EQ(t.segments[1].end, fileEnd);
+    EXPECT_NEAR(t.segments[0].driftPpm, 80, 10);
+    EXPECT_NEAR(t.segments[1].driftPpm, -40, 10);
+    EXPECT_FALSE(t.stopped) << "the capture went on with another device";
+    EXPECT_EQ(t.gaps, 2u) << (filled ? "the time away as silence" : "the time away not in the file");
+    EXPECT_NEAR(t.gapSeconds, 0.25 + (b.startS - a.TimeOf(10000)), 0.002);
 
-  const FrameClock frames = FitFrameClock(c.frames, c.clocksMs, 32);
-  const std::vector<AlignPiece> pieces = PlanAlignment(t, frames, 0, 32, 32000);
-  ASSERT_EQ(pieces.size(), 2u);
-  const double video0 = c.tickStartS;
-  EXPECT_NEAR(pieces[0].outFirst / 1000.0, a.startS - video0, 0.002);
-  EXPECT_NEAR(pieces[0].outEnd / 1000.0, a.TimeOf(10000) - video0, 0.002);
-  EXPECT_NEAR(pieces[1].outFirst / 1000.0, b.startS - video0, 0.002);
-  EXPECT_NEAR(pieces[1].outEnd / 1000.0, b.TimeOf(22000) - video0, 0.002);
+    const FrameClock frames = FitFrameClock(c.frames, c.clocksMs, 32);
+    const std::vector<AlignPiece> pieces = PlanAlignment(t, frames, 0, 32, 32000);
+    ASSERT_EQ(pieces.size(), 2u);
+    const double video0 = c.tickStartS;
+    EXPECT_NEAR(pieces[0].outFirst / 1000.0, a.startS - video0, 0.002);
+    EXPECT_NEAR(pieces[0].outEnd / 1000.0, a.TimeOf(10000) - video0, 0.002);
+    EXPECT_NEAR(pieces[1].outFirst / 1000.0, b.startS - video0, 0.002);
+    EXPECT_NEAR(pieces[1].outEnd / 1000.0, b.TimeOf(double(fileEnd)) - video0, 0.002);
 
-  // A stop with nothing after it: that is where the sound ends.
-  const auto afterStop = std::find_if(c.entries.begin(), c.entries.end(),
-                                      [](const SoundEntry& x) { return x.Kind == SoundStop; }) + 1;
-  std::vector<SoundEntry> ended(c.entries.begin(), afterStop);
-  const CapturedSound e = BuildCapturedSound(ended, 22000, 1000, 2);
-  EXPECT_TRUE(e.stopped);
-  EXPECT_EQ(e.stopReason, SoundStoppedDeviceLost);
-  EXPECT_EQ(e.segments.size(), 1u);
-  // No start at all: nothing to place.
-  EXPECT_FALSE(BuildCapturedSound({stop}, 0, 48000, 2).Placed());
+    // A stop with nothing after it: that is where the sound ends.
+    const auto afterStop = std::find_if(c.entries.begin(), c.entries.end(),
+                                        [](const SoundEntry& x) { return x.Kind == SoundStop; }) + 1;
+    std::vector<SoundEntry> ended(c.entries.begin(), afterStop);
+    const CapturedSound e = BuildCapturedSound(ended, fileEnd, 1000, 2);
+    EXPECT_TRUE(e.stopped);
+    EXPECT_EQ(e.stopReason, SoundStoppedDeviceLost);
+    EXPECT_EQ(e.segments.size(), 1u);
+    // No start at all: nothing to place.
+    EXPECT_FALSE(BuildCapturedSound({stop}, 0, 48000, 2).Placed());
+  }
 }
 
 // The samples: a file at a low rate whose two channels are a sine and a

@@ -180,5 +180,8 @@ int RunSoundExport(const std::string& recording, const std::string& out, const S
                  read.Error.c_str(), static_cast<unsigned long>(survey.inRange));
     return 1;
   }
+  if (!read.Ended)
+    std::fprintf(stderr, "refrender: %s has no end mark (cut off by a crash or a kill); the sound of its %lu frames was written\n",
+                 recording.c_str(), static_cast<unsigned long>(survey.inRange));
   return 0;
 }

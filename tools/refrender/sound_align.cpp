@@ -106,10 +106,12 @@ CapturedSound BuildCapturedSound(const std::vector<SoundEntry>& entries, uint64_
       weighted += s.driftPpm * double(s.end - s.first);
       weight += double(s.end - s.first);
     }
-    // Time between one device's last sample and the next one's first.
+    // Time between one device's last sample and the next one's first that
+    // the file holds no silence for (that silence is a gap entry's).
     if (s.placed && s.end > s.first) {
       if (previous) {
-        const double hole = s.fit.At(double(s.first)) - previous->fit.At(double(previous->end));
+        const double hole = s.fit.At(double(s.first)) - previous->fit.At(double(previous->end)) -
+                            double(s.first - previous->end) * 1e6 / rate;
         if (hole > 1000) ++t.gaps, t.gapSeconds += hole / 1e6;
       }
       previous = &s;

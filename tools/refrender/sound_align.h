@@ -57,8 +57,10 @@ struct CapturedSound {
   uint16_t channels = 0;
   uint64_t fileFrames = 0;
   std::vector<SoundSegment> segments;
-  uint32_t gaps = 0;         // stretches of silence the capture put in, and
-  double gapSeconds = 0;     // time between one device's end and the next's start
+  // Stretches of silence the capture put in, and of time between one
+  // device's end and the next one's start that the file holds nothing for.
+  uint32_t gaps = 0;
+  double gapSeconds = 0;
   bool stopped = false;      // the capture ended early, for this reason:
   uint8_t stopReason = 0;
   // The sound's drift: the mean of the measured segments', by their length.
