@@ -61,12 +61,19 @@ include(GoogleTest)
 file(GLOB unit_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/unit/*.cpp")
 add_executable(unit_tests ${unit_srcs} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
 target_link_libraries(unit_tests PRIVATE zorvane_tools zorvane_art zorvane_harness GTest::gtest GTest::gtest_main)
-# The video's plain parts (its plan, times, progress and frames) are tested too.
-file(GLOB refrender_video_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/video_*.cpp")
+# The video's plain parts (its plan, times, progress and frames, the sound's
+# files and alignment) are tested too.
+file(GLOB refrender_video_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/refrender/video_*.cpp"
+     "${CMAKE_SOURCE_DIR}/tools/refrender/wav_*.cpp" "${CMAKE_SOURCE_DIR}/tools/refrender/sound_align.cpp")
 target_sources(unit_tests PRIVATE ${refrender_video_srcs})
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tools/refrender)
 target_compile_definitions(unit_tests PRIVATE ZORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+
+# Recordings with sound for the video's end-to-end tests, by the format's own
+# writer.
+add_executable(sound_recording ${CMAKE_SOURCE_DIR}/tests/e2e/host/sound_recording.cpp)
+target_link_libraries(sound_recording PRIVATE zorvane_core)
 
 # The snapshot ring's two-thread test once more under ThreadSanitizer, which
 # cannot share a binary with AddressSanitizer: its own options, not the

@@ -36,7 +36,9 @@ RecordReadResult SurveyRecording(const std::vector<uint8_t>& data, Survey* surve
     const uint32_t status = snapshot.Header[HdrStatusFlags];
     s->plays.push_back(
         PlayPoint{frame, snapshot.Header[HdrElapsedTime], (status & StatusPlaying) && !(status & StatusPaused)});
+    s->clocks.push_back(clock);
   };
+  look.Sound = [](void* c, const SoundEntry& e) { static_cast<Survey*>(c)->sound.push_back(e); };
   RecordHeader early;
   std::string error;
   if (DecodeRecordHeader(data.data(), data.size(), &early, &error)) survey->period = early.TimerPeriod;

@@ -17,6 +17,8 @@ struct Survey {
   uint32_t firstTick = 0, firstClock = 0, lastTick = 0;
   uint32_t inRange = 0, firstInRange = 0, lastInRange = 0;  // frames between from and to
   std::vector<PlayPoint> plays;  // every tick, in file order
+  std::vector<uint32_t> clocks;  // their millisecond clocks, side by side
+  std::vector<SoundEntry> sound; // the sound entries, in file order
 };
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error);

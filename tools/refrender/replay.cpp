@@ -36,6 +36,7 @@
 #include "record/record_format.h"
 #include "record/replay_delay.h"
 #include "os_process.h"
+#include "recording_sound.h"
 #include "recording_survey.h"
 #include "theme_files.h"
 #include "video.h"
@@ -48,6 +49,7 @@ const char Usage[] =
     "usage: refrender --replay FILE.zrec (--png DIR | --raw [--planar] [--pad WxH+X+Y] [--zero-copy] | --info) [--zoom 1-4] [--from S] [--to S]\n"
     "                 [--theme NAME|FILE]\n"
     "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
+    "       refrender --replay FILE.zrec --wav OUT.wav [--from S] [--to S]\n"
     "  Draws every recorded tick as ZORVANE's window showed it (with the display\n"
     "  delay it ran with). --png writes DIR/frame-NNNNNN.png\n"
     "  (NNNNNN counts ticks from the recording's first); --raw writes RGB24 frames\n"
@@ -64,10 +66,13 @@ const char Usage[] =
     "  draws it in another.\n"
     "  --midi writes the notes the display saw as a Standard MIDI File (a track\n"
     "  per channel that sounded, at the player's play time); --csv writes a row\n"
-    "  per channel per tick on which anything its row shows changed.\n";
+    "  per channel per tick on which anything its row shows changed.\n"
+    "  --wav writes the sound recorded with it (FILE.wav, made while recording)\n"
+    "  as the video lays it: from the range's first frame, its clock's drift\n"
+    "  corrected, silence where none was captured (32-bit float WAV).\n";
 
 struct ReplayOptions {
-  std::string file, pngDir, midiOut, csvOut, theme;
+  std::string file, pngDir, midiOut, csvOut, theme, wavOut;
   bool raw = false, info = false;
   bool planar = false;  // --raw as three planes, G then B then R (ffmpeg's gbrp)
   int padWidth = 0, padHeight = 0, padX = 0, padY = 0;  // --raw on a larger frame
@@ -101,12 +106,13 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
       if (!v || !ParsePadArgument(v, &o->padWidth, &o->padHeight, &o->padX, &o->padY))
         return *error = "--pad needs WIDTHxHEIGHT+X+Y", false;
       ++i;
-    } else if (a == "--replay" || a == "--png" || a == "--midi" || a == "--csv" || a == "--theme") {
+    } else if (a == "--replay" || a == "--png" || a == "--midi" || a == "--csv" || a == "--theme" || a == "--wav") {
       if (!v) return *error = a + " needs a value", false;
       (a == "--replay"  ? o->file
        : a == "--png"   ? o->pngDir
        : a == "--midi"  ? o->midiOut
        : a == "--csv"   ? o->csvOut
+       : a == "--wav"   ? o->wavOut
                         : o->theme) = v;
       ++i;
     } else if (a == "--zoom") {
@@ -125,8 +131,8 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
   }
   if (o->file.empty()) return *error = "--replay needs a file", false;
   const bool exports = !o->midiOut.empty() || !o->csvOut.empty();
-  if (int(o->raw) + int(o->info) + int(!o->pngDir.empty()) + int(exports) != 1)
-    return *error = "give exactly one of --png, --raw and --info, or --midi and --csv", false;
+  if (int(o->raw) + int(o->info) + int(!o->pngDir.empty()) + int(exports) + int(!o->wavOut.empty()) != 1)
+    return *error = "give exactly one of --png, --raw, --info and --wav, or --midi and --csv", false;
   if (exports && (o->from != 0 || o->to != 1e18))
     return *error = "--from and --to do not apply to --midi and --csv: they export the whole recording", false;
   if (!o->midiOut.empty() && o->midiOut == o->csvOut) return *error = "--midi and --csv name the same file", false;
@@ -318,6 +324,7 @@ int RunReplay(int argc, char** argv) {
     return 1;
   }
   const RecordHeader& h = first.Header;
+  if (!o.wavOut.empty()) return RunSoundExport(o.file, o.wavOut, survey, first);
   if (survey.maxUnits < h.Units) survey.maxUnits = h.Units;
   const int width = o.zoom * WindowWidthFor(survey.maxUnits), height = o.zoom * WindowHeight;
 
@@ -340,6 +347,9 @@ int RunReplay(int argc, char** argv) {
                 ShownVersionText(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2]).c_str(),
                 first.Ended ? "yes" : "no");
     std::printf("colours %s\n", first.HasColours ? "recorded" : "classic");
+    RecordingSound sound;
+    if (!LoadRecordingSound(o.file, survey, h, &sound, &error)) std::fprintf(stderr, "refrender: %s\n", error.c_str());
+    PrintSoundFacts(sound);
     if (first.Damaged) std::printf("damaged %s\n", first.Error.c_str());
     PrintSongFacts(survey, h);
     return first.Damaged ? 1 : 0;

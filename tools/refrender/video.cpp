@@ -13,6 +13,7 @@
 #include "base/theme.h"
 #include "gfx/zoom_surface.h"
 #include "os_process.h"
+#include "recording_sound.h"
 #include "recording_survey.h"
 #include "theme_files.h"
 #include "video_ffmpeg.h"
@@ -22,7 +23,7 @@
 
 const char VideoUsage[] =
     "usage: refrender --replay FILE.zrec --video OUT.mp4 [--zoom 1-4 | --size WxH] [--from S] [--to S] [--compat]\n"
-    "                 [--audio FILE [--audio-offset S | --audio-starts-at TIME | --audio-song-start]]\n"
+    "                 [--audio FILE [--audio-offset S | --audio-starts-at TIME | --audio-song-start] | --no-audio]\n"
     "                 [--theme NAME|FILE] [--ffmpeg PATH] [--force] [--quiet]\n"
     "  Makes a video (.mp4 or .mkv) of the recording, one frame per recorded tick at\n"
     "  the recorded rate, every frame as the window showed it: lossless RGB H.264,\n"
@@ -32,7 +33,9 @@ const char VideoUsage[] =
     "  The video is in the colours the recording was made in; --theme draws it in\n"
     "  a built-in theme's or a theme file's.\n"
     "  --from and --to take the part between two points, in seconds.\n"
-    "  --audio FILE lays sound under it, its first sample heard with the first\n"
+    "  The sound recorded with it (FILE.wav beside FILE.zrec) goes under it,\n"
+    "  in its place to the millisecond; --no-audio leaves it out.\n"
+    "  --audio FILE lays other sound instead, its first sample heard with the first\n"
     "  frame, S seconds after it (--audio-offset S, negative: before), at TIME on\n"
     "  the clock of the printed start (--audio-starts-at \"2025-03-14 20:16:02.144 +01:00\"),\n"
     "  or where the song starts (--audio-song-start, for a render of the song).\n"
@@ -51,7 +54,7 @@ struct VideoOptions {
   int zoom = 0;  // 0: not given
   int sizeWidth = 0, sizeHeight = 0;
   double from = 0, to = 1e18;
-  bool compat = false, force = false, quiet = false, songStart = false;
+  bool compat = false, force = false, quiet = false, songStart = false, noAudio = false;
   bool offsetGiven = false;
   double offset = 0;
 };
@@ -76,6 +79,8 @@ bool ParseVideoArgs(int argc, char** argv, VideoOptions* o, std::string* error) 
       o->quiet = true;
     } else if (a == "--audio-song-start") {
       o->songStart = true;
+    } else if (a == "--no-audio") {
+      o->noAudio = true;
     } else if (a == "--replay" || a == "--video" || a == "--audio" || a == "--ffmpeg" || a == "--audio-starts-at" ||
                a == "--theme") {
       if (!v || !*v) return needs("a value");
@@ -115,6 +120,7 @@ bool ParseVideoArgs(int argc, char** argv, VideoOptions* o, std::string* error) 
   if (o->to <= o->from) return Fail(error, "--to must lie after --from");
   const int alignments = int(o->offsetGiven) + int(!o->startsAt.empty()) + int(o->songStart);
   if (alignments > 1) return Fail(error, "give one of --audio-offset, --audio-starts-at and --audio-song-start");
+  if (o->noAudio && !o->audio.empty()) return Fail(error, "give --audio FILE or --no-audio, not both");
   if (alignments && o->audio.empty()) return Fail(error, "--audio-offset, --audio-starts-at and --audio-song-start need --audio FILE");
   const std::string& out = o->out;
   auto ends = [&out](const char* tail) {
@@ -406,6 +412,12 @@ int RunVideo(int argc, char** argv) {
     sound.sound.length = VideoSamples(survey.inRange, period, sound.rate);
     sound.sound.codec = SoundCodec(o.compat, o.out);
   }
+  // Else the sound recorded with it, when there is one.
+  RecordingSound own;
+  if (o.audio.empty() && !o.noAudio && !LoadRecordingSound(o.file, survey, h, &own, &error))
+    return Report(error + "; give --no-audio for a video without it");
+  const bool ownSound = o.audio.empty() && !o.noAudio && own.Usable();
+  const bool withSound = !o.audio.empty() || ownSound;
 
   const uint64_t frameBytes = uint64_t(picture.frameWidth) * uint64_t(picture.frameHeight) * 3;
   // A 32-bit ffmpeg has a few GB of its own whatever the machine has: its
@@ -436,6 +448,23 @@ int RunVideo(int argc, char** argv) {
     const std::string path = JoinPath(run.work, "colours.txt");
     if (!WriteTextFile(path, ThemeText(colours), &error)) return Report(error);
     themeArgs = {"--theme", path};
+  }
+  // Laid on the video's timeline, into a file the join takes as it is.
+  RangeSound ownRange;
+  if (ownSound) {
+    if (!o.quiet) std::fprintf(stderr, "aligning the recording's sound (%s)\n", own.path.c_str());
+    run.files.push_back("sound.wav");
+    if (!WriteRangeSound(own, survey, period, JoinPath(run.work, "sound.wav"), Interrupted, &ownRange, &error)) {
+      if (!Interrupted()) return Report(error);
+      run.Clean();
+      std::fprintf(stderr, "refrender: interrupted; nothing was written\n");
+      return 130;
+    }
+    sound.rate = int(own.timeline.rate);
+    sound.sound.file = "sound.wav";
+    sound.sound.channels = own.timeline.channels;
+    sound.sound.length = ownRange.frames;
+    sound.sound.codec = SoundCodec(o.compat, o.out);
   }
   const std::string ext = o.out.substr(o.out.size() - 4);
   if (!o.quiet) {
@@ -588,13 +617,13 @@ int RunVideo(int argc, char** argv) {
   ChildSpec join;
   join.program = ffmpeg;
   join.folder = run.work;  // the parts by their names: nothing in the folder's path can upset ffmpeg
-  join.args = JoinArguments("parts.txt", o.audio.empty() ? nullptr : &sound.sound, partial);
+  join.args = JoinArguments("parts.txt", withSound ? &sound.sound : nullptr, partial);
   std::string said;
   int code = -1;
   bool flacInstead = false;
   for (;;) {
     if (!RunToEnd(&run, join, nullptr, &said, &code, &error)) return Interrupted() ? interrupted() : Report(error);
-    if (code == 0 || flacInstead || o.audio.empty() || !RefusesAlacInMp4(said)) break;
+    if (code == 0 || flacInstead || !withSound || !RefusesAlacInMp4(said)) break;
     flacInstead = true;
     sound.sound.codec = "flac";
     said.clear();
@@ -617,8 +646,10 @@ int RunVideo(int argc, char** argv) {
                 s, sound.offset < 0 ? "before" : "after", sound.fromSongStart ? ", where the song starts" : "",
                 static_cast<long long>(sound.sound.shift < 0 ? -sound.sound.shift : sound.sound.shift), sound.rate,
                 sound.sound.shift < 0 ? "cut from its head" : "of silence before it");
-    if (flacInstead) std::printf("sound coded as FLAC: this ffmpeg cannot put ALAC in MP4\n");
   }
+  if (ownSound) std::printf("%s\n", OwnSoundLine(own, ownRange).c_str());
+  else if (o.audio.empty() && !o.noAudio && own.entries) std::printf("sound: none (%s)\n", own.missing.c_str());
+  if (flacInstead) std::printf("sound coded as FLAC: this ffmpeg cannot put ALAC in MP4\n");
   if (h.DelayTicks > 0)
     std::printf("display delay /d%u: each frame shows the player as it stood %u ms (%u ticks) before the frame was on screen\n",
                 unsigned(h.DelayMs), unsigned(h.DelayTicks * period), unsigned(h.DelayTicks));
