@@ -73,6 +73,17 @@ TEST(CsvExport, AStillScenarioGivesEveryRowOnceAndOneChangeOneRow) {
   EXPECT_EQ(lines.back(), "5,160,123.45,20,FM,7,72,o7C,12,90,-5,60,.....,5,1,5");
 }
 
+// The CSV names every key of an octave as the row does.
+TEST(CsvExport, EveryNoteNameOfAnOctave) {
+  const char* const names[12] = {"o4C", "o4C+", "o4D", "o4D+", "o4E", "o4F", "o4F+", "o4G", "o4G+", "o4A", "o4A+", "o4B"};
+  uint8_t rec[ChannelRecordSize] = {};
+  rec[0] = 1;  // in use
+  for (int k = 0; k < 12; ++k) {
+    rec[21] = uint8_t(36 + k);
+    EXPECT_EQ(ExportNoteName(RowViewOf(rec, 1)), names[k]) << "key " << 36 + k;
+  }
+}
+
 TEST(CsvExport, ARowThatComesBackWithMoreUnitsGetsALineAgain) {
   WorkSnapshot s = ScenarioSnapshot("display_busy.scn");
   static CsvExport csv;
