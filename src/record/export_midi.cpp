@@ -439,8 +439,12 @@ std::vector<uint8_t> MidiFinish(MidiExport* e) {
       const uint8_t rpn[][2] = {{101, 0}, {100, 0}, {6, uint8_t(range)}, {38, 0}, {101, 127}, {100, 127}};
       for (const auto& r : rpn) emit(&conductor, 0, PhaseControl, cc, r[0], r[1], 3);
     }
-    std::stable_sort(actions[c].begin(), actions[c].end(), [](const Action& a, const Action& b) {
-      return a.tick != b.tick ? a.tick < b.tick : a.kind < b.kind;
+    // Notes that begin on one tick, by row: the program change goes to the
+    // first track, which a reader in track order reaches before the others.
+    std::stable_sort(actions[c].begin(), actions[c].end(), [&](const Action& a, const Action& b) {
+      if (a.tick != b.tick) return a.tick < b.tick;
+      if (a.kind != b.kind) return a.kind < b.kind;
+      return a.kind == ActionStart && notes[size_t(a.note)].row < notes[size_t(b.note)].row;
     });
     int program = -1, pan = -1, bend = 0;
     std::vector<int> sounding;  // by start; the newest sets the pan

@@ -418,6 +418,21 @@ TEST(MidiExport, EachNotesChannel) {
          r.Tick(2);
        },
        [&](const Heard& h, const Recording&) { EXPECT_EQ(h.notes.size(), 4u); }},
+      {"two rows of one tone begin on one tick of the file, the later row first: its program before both",
+       [](Recording& r) {
+         r.row[0].tone = r.row[1].tone = 5;
+         r.stepMs = 0;  // the play time stands still: the changes of two ticks meet
+         r.Tick();
+         r.KeyOn(1, 44);
+         r.Tick();
+         r.KeyOn(0, 40);
+         r.Tick(2);
+       },
+       [&](const Heard& h, const Recording&) {
+         ASSERT_EQ(h.notes.size(), 2u);
+         EXPECT_EQ(h.notes[0].on, h.notes[1].on);
+         EXPECT_EQ(h.notes[0].channel, h.notes[1].channel);
+       }},
       {"the key of one of a channel's rows, struck by another row: another channel",
        [](Recording& r) {
          r.row[0].tone = r.row[1].tone = r.row[2].tone = 5;
