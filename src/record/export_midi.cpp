@@ -221,9 +221,9 @@ struct Channel {
 // whose bend fits it while it sounds. A note joins a channel of its program
 // whose notes bend as it does and hold other keys (one of its pan first);
 // else it takes a channel where nothing sounds, reprogramming it; when none
-// is free, the notes of the channel with the least left to sound that cannot
-// sound beside it end there to make room. PCM rows have the drum channel
-// alone: there only the notes in the way give way, and the others sound on.
+// is free, the notes in its way on the channel where they have the least
+// left to sound end there to make room, and the others sound on. PCM rows
+// have the drum channel alone.
 void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed>* placed) {
   Channel channels[16];
   std::vector<int> order(notes.size());
