@@ -1,5 +1,6 @@
-# Fuzz targets for the decoder, the command-line tokenizer, the recording
-# reader and the window mirror. With clang each is a libFuzzer binary run for
+# Fuzz targets for the decoder, the command-line tokenizer and options, the
+# recording reader, the MIDI export, the theme-file reader and the window
+# mirror. With clang each is a libFuzzer binary run for
 # a bounded time as a CTest test; with any compiler a replay driver runs the
 # seeds (and any single finding) through the same target.
 set(FUZZ_DIR ${CMAKE_SOURCE_DIR}/tests/fuzz)
@@ -94,6 +95,43 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_libraries(record_fuzz PRIVATE ZLIB::ZLIB)
   add_bounded_fuzz_run(fuzz.record record_fuzz ${RECORD_CORPUS} record_corpus
                        -max_total_time=15 -runs=5000000 -max_len=65536)
+endif()
+
+# The MIDI export's notes against what the display saw, the same way, from
+# stored inputs (each a recording of sixteen rows, see the target).
+set(MIDI_FUZZ_SOURCES ${FUZZ_DIR}/midi_export_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/record/export_midi.cpp
+  ${CMAKE_SOURCE_DIR}/src/link/row_view.cpp ${CMAKE_SOURCE_DIR}/src/link/channel_record.cpp)
+set(MIDI_CORPUS ${CMAKE_BINARY_DIR}/midi-export-fuzz-corpus)
+add_executable(midi_export_replay ${FUZZ_DIR}/replay_main.cpp ${MIDI_FUZZ_SOURCES})
+target_include_directories(midi_export_replay PRIVATE ${CMAKE_SOURCE_DIR}/src)
+add_fuzz_seeds_and_replay(fuzz.midi_export_seeds fuzz.midi_export_replay midi_export_replay ${MIDI_CORPUS}
+  midi_export_corpus "rm -rf ${MIDI_CORPUS} && mkdir -p ${MIDI_CORPUS} && cp ${FUZZ_DIR}/midi_export_seeds/* ${MIDI_CORPUS}/")
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(midi_export_fuzz ${MIDI_FUZZ_SOURCES})
+  target_include_directories(midi_export_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  add_bounded_fuzz_run(fuzz.midi_export midi_export_fuzz ${MIDI_CORPUS} midi_export_corpus
+                       -max_total_time=15 -max_len=4096)
+endif()
+
+# The theme-file reader, the same way. Seeds: the built-in themes written
+# out, the example the zip carries, and stored files with faults.
+set(THEME_FUZZ_SOURCES ${FUZZ_DIR}/theme_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/base/theme.cpp
+  ${CMAKE_SOURCE_DIR}/src/base/palette.cpp)
+set(THEME_CORPUS ${CMAKE_BINARY_DIR}/theme-fuzz-corpus)
+add_executable(theme_replay ${FUZZ_DIR}/replay_main.cpp ${THEME_FUZZ_SOURCES})
+target_include_directories(theme_replay PRIVATE ${CMAKE_SOURCE_DIR}/src)
+add_executable(theme_write_seeds ${FUZZ_DIR}/theme_write_seeds.cpp ${CMAKE_SOURCE_DIR}/src/base/theme.cpp
+  ${CMAKE_SOURCE_DIR}/src/base/palette.cpp)
+target_include_directories(theme_write_seeds PRIVATE ${CMAKE_SOURCE_DIR}/src)
+add_fuzz_seeds_and_replay(fuzz.theme_seeds fuzz.theme_replay theme_replay ${THEME_CORPUS} theme_corpus
+  "rm -rf ${THEME_CORPUS} && mkdir -p ${THEME_CORPUS} && cp ${FUZZ_DIR}/theme_seeds/* ${THEME_CORPUS}/ && \
+cp ${CMAKE_SOURCE_DIR}/assets/themes/example.txt ${THEME_CORPUS}/ && $<TARGET_FILE:theme_write_seeds> ${THEME_CORPUS}")
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_executable(theme_fuzz ${THEME_FUZZ_SOURCES})
+  target_include_directories(theme_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  add_bounded_fuzz_run(fuzz.theme theme_fuzz ${THEME_CORPUS} theme_corpus -max_total_time=15 -max_len=4096)
 endif()
 
 # The window mirror against a plain pixel canvas, the same way: its seeds are

@@ -18,10 +18,16 @@ bool OptionNumber(const char* p, int32_t high, int32_t* out) {
   *out = v;
   return true;
 }
+// Letters in either case; other bytes as they are (| 0x20 alone would make
+// control bytes into digits and dashes).
+unsigned char LowerAscii(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u | 0x20) : u;
+}
 bool IsLongHelp(const char* t) {
   const char* want = "--help";
   for (; *want; ++t, ++want)
-    if ((static_cast<unsigned char>(*t) | 0x20) != static_cast<unsigned char>(*want)) return false;
+    if (LowerAscii(*t) != static_cast<unsigned char>(*want)) return false;
   return *t == 0;
 }
 }  // namespace
@@ -81,7 +87,7 @@ StartOptions ReadStartOptions(const char* commandLine) {
       options.Help = true;
       continue;
     }
-    switch (static_cast<unsigned char>(t[1]) | 0x20) {
+    switch (LowerAscii(t[1])) {
       case '3': options.Units = 3; break;
       case '4': options.Units = 4; break;
       case 'c': options.Alternate = true; break;

@@ -44,9 +44,30 @@ ExportRow ExportRowOf(const WorkSnapshot& s, int channel, const uint8_t* rec, co
 
 }  // namespace
 
-void CsvBegin(CsvExport* e) {
+void CsvBegin(CsvExport* e, uint32_t delayTicks) {
   *e = CsvExport();
-  e->text = "tick,ms,play_time,channel,kind,number,key,note,tone,volume,detune,pan,effects,key_on_count,masked\n";
+  e->delayTicks = delayTicks;
+  e->text = "tick,ms,play_time,channel,kind,number,key,note,tone,volume,detune,pan,effects,key_on_count,masked,frame\n";
+}
+
+namespace {
+
+// `lines` without their last field: each line ends with its comma.
+void AppendWithFrame(std::string* text, const std::string& lines, const std::string& frame) {
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    text->append(lines, at, end - at);
+    *text += frame;
+    *text += '\n';
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+void CsvFinish(CsvExport* e) {
+  for (const std::string& lines : e->waiting) AppendWithFrame(&e->text, lines, "");
+  e->waiting.clear();
 }
 
 void CsvTick(CsvExport* e, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s) {
@@ -55,12 +76,14 @@ void CsvTick(CsvExport* e, uint32_t tick, uint32_t clock, int units, const WorkS
     e->firstClock = clock;
     e->firstTick = tick;
   }
+  const uint32_t index = e->seen++;
   const int shown = std::clamp(units, 1, 4) * 16;
   const uint32_t play = s.Header[HdrElapsedTime];
   char head[80];
   std::snprintf(head, sizeof head, "%lu,%lu,%lu.%02lu,", static_cast<unsigned long>(tick - e->firstTick),
                 static_cast<unsigned long>(clock - e->firstClock), static_cast<unsigned long>(play / 100),
                 static_cast<unsigned long>(play % 100));
+  std::string lines;
   for (int c = 0; c < MaxChannels; ++c) {
     if (c >= shown) {
       e->last[c].shown = false;  // a row that comes back gets a line again
@@ -71,7 +94,7 @@ void CsvTick(CsvExport* e, uint32_t tick, uint32_t clock, int units, const WorkS
     const ExportRow r = ExportRowOf(s, c, rec, v);
     if (r == e->last[c]) continue;
     e->last[c] = r;
-    std::string& t = e->text;
+    std::string& t = lines;
     t += head;
     t += std::to_string(c);
     t += ',';
@@ -96,6 +119,18 @@ void CsvTick(CsvExport* e, uint32_t tick, uint32_t clock, int units, const WorkS
     t += std::to_string(r.keyOnCount);
     t += ',';
     t += r.masked ? '1' : '0';
-    t += '\n';
+    t += ",\n";
+  }
+  // The window drew the state of tick n at tick n + delay, and the first
+  // tick's state at every tick up to then; a frame is named by its tick.
+  const std::string frame = std::to_string(tick - e->firstTick);
+  if (index == 0) {
+    AppendWithFrame(&e->text, lines, frame);
+    return;
+  }
+  e->waiting.push_back(std::move(lines));
+  if (index > e->delayTicks) {
+    AppendWithFrame(&e->text, e->waiting.front(), frame);
+    e->waiting.pop_front();
   }
 }

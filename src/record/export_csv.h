@@ -1,8 +1,10 @@
 // A recording as a CSV table: a line per channel per tick on which anything
-// its row shows changed. Takes the recorded ticks in file order, as the
-// reader hands them on.
+// its row shows changed, with the tick that recorded it and the frame that
+// first showed it. Takes the recorded ticks in file order, as the reader
+// hands them on.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "link/row_view.h"
@@ -30,7 +32,17 @@ struct CsvExport {
   std::string text;
   bool any = false;
   uint32_t firstTick = 0, firstClock = 0;
+  uint32_t delayTicks = 0;  // the display delay the window drew with
+  uint32_t seen = 0;        // ticks taken
+  // The lines of the ticks the window has not drawn yet, oldest first, each
+  // waiting for the frame that first shows it.
+  std::deque<std::string> waiting;
   ExportRow last[MaxChannels];
 };
-void CsvBegin(CsvExport* e);
+// `delayTicks`: the recording's display delay (its header's), by which its
+// frames show each tick's state later.
+void CsvBegin(CsvExport* e, uint32_t delayTicks = 0);
 void CsvTick(CsvExport* e, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s);
+// After the last tick: the lines no frame showed (the recording ended
+// within the delay after them) get an empty frame.
+void CsvFinish(CsvExport* e);

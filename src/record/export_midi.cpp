@@ -201,6 +201,15 @@ std::vector<TickChange> OnTicks(const std::vector<MidiExport::Change>& changes, 
   return out;
 }
 
+// Whether another row's note q, on the channel from `t` on, keeps note n from
+// starting there: the same key (the tracks' order within a tick is the
+// reader's), another program, or a bend apart while both sound.
+bool InTheWay(const MidiExport::Note& qn, const Placed& q, const MidiExport::Note& n, const Placed& p, uint32_t t) {
+  if (qn.row == n.row) return false;
+  if (qn.key == n.key || qn.program != n.program) return true;
+  return q.off > t && !BendAlike(p, q, t);
+}
+
 struct Channel {
   int program = -1;
   uint32_t lastOn = 0;
@@ -212,8 +221,9 @@ struct Channel {
 // whose bend fits it while it sounds. A note joins a channel of its program
 // whose notes bend as it does and hold other keys (one of its pan first);
 // else it takes a channel where nothing sounds, reprogramming it; when none
-// is free, the notes of the channel with the least left to sound end there
-// to make room.
+// is free, the notes in its way on the channel where they have the least
+// left to sound end there to make room, and the others sound on. PCM rows
+// have the drum channel alone.
 void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed>* placed) {
   Channel channels[16];
   std::vector<int> order(notes.size());
@@ -244,28 +254,24 @@ void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed
                      ch.notes.end());
       // Another row's note may not end where this one starts on its key, nor
       // under a program change: the tracks' order within a tick is the
-      // reader's. A channel with a note pushed past this one's start is left
-      // to that note.
-      bool clash = false, touching = false, sounding = false, ahead = false, alike = true, panAlike = true;
+      // reader's. A channel with a note in the way pushed past this one's
+      // start is left to that note; one that can sound beside it is shared.
+      bool blocked = false, blockedAhead = false, shared = false, panAlike = true;
       uint64_t cost = 0;  // of sound cut off, were this channel taken
       for (int m : ch.notes) {
         const Placed& q = (*placed)[size_t(m)];
         if (q.off < t) continue;
-        cost += q.off - t;
-        if (notes[size_t(m)].row != n.row) {
-          clash = clash || notes[size_t(m)].key == n.key;
-          touching = true;
-        }
-        if (q.on > t) {
-          ahead = true;
-        } else if (q.off > t) {
-          sounding = true;
-          alike = alike && BendAlike(p, q, t);
-          panAlike = panAlike && ValueAt(q.pans, t) == p.pans.front().value;
+        if (InTheWay(notes[size_t(m)], q, n, p, t)) {
+          blocked = true;
+          blockedAhead = blockedAhead || q.on > t;
+          cost += q.off - t;
+        } else if (q.off > t && notes[size_t(m)].row != n.row) {
+          shared = true;
+          if (q.on <= t) panAlike = panAlike && ValueAt(q.pans, t) == p.pans.front().value;
         }
       }
       const bool mine = lastChannel[n.row] == c;
-      if (!ahead && !sounding && !clash && (!touching || ch.program == n.program)) {
+      if (!blocked && !shared) {
         auto better = [&](int other) {
           const Channel& o = channels[other];
           if ((ch.program == n.program) != (o.program == n.program)) return ch.program == n.program;
@@ -274,27 +280,30 @@ void GiveChannels(const std::vector<MidiExport::Note>& notes, std::vector<Placed
           return ch.lastOn < o.lastOn;
         };
         if (idle < 0 || better(idle)) idle = c;
-      } else if (!ahead && sounding && !clash && alike && ch.program == n.program) {
+      } else if (!blocked) {
         if (panAlike && (joinPan < 0 || mine)) joinPan = c;
         if (join < 0 || mine) join = c;
       }
-      if (steal < 0 || (stealAhead && !ahead) || (stealAhead == ahead && cost < stealCost)) {
+      if (steal < 0 || (stealAhead && !blockedAhead) || (stealAhead == blockedAhead && cost < stealCost)) {
         steal = c;
-        stealAhead = ahead;
+        stealAhead = blockedAhead;
         stealCost = cost;
       }
     }
     const int c = joinPan >= 0 ? joinPan : idle >= 0 ? idle : join >= 0 ? join : steal;
     Channel& ch = channels[c];
     if (joinPan < 0 && idle < 0 && join < 0) {
-      // More instruments sound at once than there are channels: the other
-      // rows' notes there end a tick before this one begins, or it waits.
+      // More instruments sound at once than there are channels: the notes in
+      // this one's way end a tick before it begins; it waits for those that
+      // began too late to be cut (each keeps a tick).
       uint32_t on = t;
       for (int m : ch.notes) {
-        if (notes[size_t(m)].row == n.row) continue;
+        const Placed& q = (*placed)[size_t(m)];
+        if (q.off >= t && InTheWay(notes[size_t(m)], q, n, p, t)) on = std::max(on, std::min(q.off, q.on + 1) + 1);
+      }
+      for (int m : ch.notes) {
         Placed& q = (*placed)[size_t(m)];
-        q.off = std::min(q.off, std::max(q.on + 1, t - 1));
-        if (q.off >= on) on = q.off + 1;
+        if (q.off >= t && InTheWay(notes[size_t(m)], q, n, p, t)) q.off = std::min(q.off, on - 1);
       }
       if (on != p.on) StartAt(&p, on);
     }
@@ -430,8 +439,12 @@ std::vector<uint8_t> MidiFinish(MidiExport* e) {
       const uint8_t rpn[][2] = {{101, 0}, {100, 0}, {6, uint8_t(range)}, {38, 0}, {101, 127}, {100, 127}};
       for (const auto& r : rpn) emit(&conductor, 0, PhaseControl, cc, r[0], r[1], 3);
     }
-    std::stable_sort(actions[c].begin(), actions[c].end(), [](const Action& a, const Action& b) {
-      return a.tick != b.tick ? a.tick < b.tick : a.kind < b.kind;
+    // Notes that begin on one tick, by row: the program change goes to the
+    // first track, which a reader in track order reaches before the others.
+    std::stable_sort(actions[c].begin(), actions[c].end(), [&](const Action& a, const Action& b) {
+      if (a.tick != b.tick) return a.tick < b.tick;
+      if (a.kind != b.kind) return a.kind < b.kind;
+      return a.kind == ActionStart && notes[size_t(a.note)].row < notes[size_t(b.note)].row;
     });
     int program = -1, pan = -1, bend = 0;
     std::vector<int> sounding;  // by start; the newest sets the pan

@@ -32,6 +32,8 @@ SECONDS = 25  # of song recorded: a few hundred notes even in the quiet opening 
 KINDS = {1: "FM", 2: "SSG", 3: "PCM"}
 KEY_OFFSET = 24  # key 0 is MIDI note 24, as the simulated player maps it
 DRUMS = 9
+CSV_COLUMNS = ["tick", "ms", "play_time", "channel", "kind", "number", "key", "note", "tone", "volume", "detune", "pan",
+               "effects", "key_on_count", "masked", "frame"]
 # Where several notes begin at once on one channel (PCM rows of different
 # tones), each waits a tick of the file, about a millisecond, for the one before.
 WAIT_MS = 16
@@ -295,9 +297,7 @@ def record_and_export(song, variant, results):
         results[label] = compare(Heard(mid), rows_of(entries), log)
 
         rows = list(csv.DictReader(open(table, newline="")))
-        check(rows and set(rows[0]) == {"tick", "ms", "play_time", "channel", "kind", "number", "key", "note", "tone",
-                                        "volume", "detune", "pan", "effects", "key_on_count", "masked"},
-              "CSV columns %s" % (list(rows[0]) if rows else None))
+        check(rows and list(rows[0]) == CSV_COLUMNS, "CSV columns %s" % (list(rows[0]) if rows else None))
         check(len({r["channel"] for r in rows if r["tick"] == "0"}) == 64, "the first tick's rows")
         if variant == "":
             # The Windows build writes the same two files.
@@ -372,6 +372,70 @@ def test_a_damaged_recording_exports_up_to_its_first_bad_block():
                                                                                                len(notes)))
 
 
+# The note-name cells of the sixteen rows of one unit: four cells of 6 x 5
+# pixels, 7 apart, at (76, 6) in a row; rows 35 pixels apart from (9, 19).
+NAME_X, NAME_Y, NAME_W, NAME_H, ROW_PITCH = 9 + 76, 19 + 6, 28, 5, 35
+
+
+def name_cells(folder, frames):
+    """Each PNG frame's note-name cells, per row: decoded and cut by ffmpeg."""
+    h = ROW_PITCH * 15 + NAME_H
+    r = subprocess.run(["ffmpeg", "-v", "error", "-start_number", "0", "-i", os.path.join(folder, "frame-%06d.png"),
+                        "-vf", "crop=%d:%d:%d:%d" % (NAME_W, h, NAME_X, NAME_Y), "-f", "rawvideo", "-pix_fmt", "rgb24",
+                        "-"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    check(r.returncode == 0, "ffmpeg: %s" % r.stderr.decode(errors="replace"))
+    size, line = NAME_W * h * 3, NAME_W * 3
+    check(len(r.stdout) == size * frames, "%d bytes of frames" % len(r.stdout))
+    return [[r.stdout[f * size + k * ROW_PITCH * line:f * size + (k * ROW_PITCH + NAME_H) * line] for k in range(16)]
+            for f in range(frames)]
+
+
+def test_the_csv_gives_the_tick_that_recorded_a_change_and_the_frame_that_first_shows_it():
+    """A /d250 recording of a song: each line's `tick` counts the recorded
+    ticks from the first, and its `frame` is the PNG frame of the replay
+    that first shows it, the display delay's ticks later (the first tick's
+    state shows from frame 0; a change in the last ticks, in no frame). In
+    the pictures: where a row's note changes (a key, another key, a rest), the
+    name cells differ from the frame before in `frame` and in no frame
+    between the row's line before and it."""
+    frames = 400
+    with tempfile.TemporaryDirectory(prefix="export-frames-") as tmp:
+        rec, table, pngs = os.path.join(tmp, "d250.zrec"), os.path.join(tmp, "d250.csv"), os.path.join(tmp, "png")
+        os.mkdir(pngs)
+        refrender("--song", MUSIC + "music002.mid", "--units", "1", "--frames", frames, "--delay", 250,
+                  "--record", rec)
+        info = dict(line.split(" ", 1) for line in refrender("--replay", rec, "--info").splitlines())
+        delay = int(info["delay_ticks"])
+        check(delay == 8, "delay_ticks %d" % delay)
+        refrender("--replay", rec, "--csv", table)
+        refrender("--replay", rec, "--png", pngs)
+        rows = list(csv.DictReader(open(table, newline="")))
+        check(rows and list(rows[0]) == CSV_COLUMNS, "CSV columns %s" % (list(rows[0]) if rows else None))
+        for r in rows:
+            tick = int(r["tick"])
+            want = "0" if tick == 0 else "" if tick + delay >= frames else str(tick + delay)
+            check(r["frame"] == want, "tick %d shown from frame %r, not %r" % (tick, r["frame"], want))
+
+        names = name_cells(pngs, frames)
+        before, compared = {}, []
+        for r in rows:
+            c = int(r["channel"])
+            prev, before[c] = before.get(c), r
+            if not prev or not r["frame"] or not r["note"] or not prev["note"] or r["note"] == prev["note"]:
+                continue
+            f, p = int(r["frame"]), int(prev["frame"])
+            first = next((g for g in range(p + 1, frames) if names[g][c] != names[g - 1][c]), None)
+            compared.append((r["tick"], r["frame"], c, prev["note"], r["note"], first))
+            check(first == f, "channel %d, %s to %s at tick %s: the CSV gives frame %d, the pictures %s" %
+                  (c, prev["note"], r["note"], r["tick"], f, first))
+        check(len(compared) >= 20, "only %d key changes to compare" % len(compared))
+        print("tick frame channel note_before note first_changed_png", flush=True)
+        for line in compared[:6]:
+            print("%4s %5s %7d %11s %4s %17s" % line, flush=True)
+        print("%d key changes, each first in the PNG frame the CSV gives" % len(compared), flush=True)
+
+
 if __name__ == "__main__":
     run_cases([test_midi_songs_recorded_come_back_note_for_note_with_their_instruments_and_pitch,
-               test_a_damaged_recording_exports_up_to_its_first_bad_block])
+               test_a_damaged_recording_exports_up_to_its_first_bad_block,
+               test_the_csv_gives_the_tick_that_recorded_a_change_and_the_frame_that_first_shows_it])

@@ -4,7 +4,11 @@
 // of the buffer, never writing past the buffer or the list nor reading past
 // the text's zero. The tokens must come from the text in order without
 // quotes, a smaller list or buffer must give a prefix of the same split, and
-// the tokens, quoted and joined, must split back into themselves.
+// the tokens, quoted and joined, must split back into themselves. The
+// options read from the text must be what the README promises of each, read
+// from those tokens: told apart by the first letter after / or - in any case,
+// a zoom or delay the options do not know ignored, the theme the rest of the
+// last /t token that names one.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +66,51 @@ bool ComesFrom(const std::vector<std::string>& tokens, const std::string& text) 
 
 bool IsPrefix(const std::string& a, const std::string& b) { return b.compare(0, a.size(), a) == 0; }
 
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// The decimal number at the start of `s` if it is at most `high`, else -1.
+int32_t Number(const std::string& s, int32_t high) {
+  if (s.empty() || s[0] < '0' || s[0] > '9') return -1;
+  int64_t v = 0;
+  for (size_t i = 0; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    if ((v = v * 10 + (s[i] - '0')) > high) return -1;
+  return int32_t(v);
+}
+
+// The options as the README gives them, from the tokens (the program's path first).
+StartOptions Promised(const std::vector<std::string>& tokens) {
+  StartOptions o{0, false, false, 0, -1, false, {}, false};
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const std::string& t = tokens[i];
+    if (t.size() < 2 || (t[0] != '/' && t[0] != '-')) continue;
+    std::string lower;
+    for (char c : t) lower += Lower(c);
+    if (t[1] == '?' || lower == "--help") {
+      o.Help = true;
+      continue;
+    }
+    const int32_t zoom = Number(t.substr(2), 4), delay = Number(t.substr(2), 1000);
+    switch (Lower(t[1])) {
+      case '3': o.Units = 3; break;
+      case '4': o.Units = 4; break;
+      case 'c': o.Alternate = true; break;
+      case 'h': o.HighSpeed = true; break;
+      case 'r': o.Record = true; break;
+      case 'z':
+        if (zoom >= 1) o.Zoom = zoom;
+        break;
+      case 'd':
+        if (delay >= 0) o.DelayMs = delay;
+        break;
+      case 't':
+        if (t.size() > 2) o.Theme = t.substr(2);
+        break;
+      default: break;
+    }
+  }
+  return o;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -95,8 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(Split(spaced, CommandLineTokenCapacity, CommandLineBufferSize) == tokens);
   Require(Split(glued, CommandLineTokenCapacity, CommandLineBufferSize) == tokens);
 
-  // The options read from the same text are always within their ranges.
+  // The options read from the same text: within their ranges, and each as promised.
   const StartOptions options = ReadStartOptions(text.c_str());
   Require(options.Units == 0 || options.Units == 3 || options.Units == 4);
+  Require(options.Zoom == 0 || (options.Zoom >= 1 && options.Zoom <= 4));
+  Require(options.DelayMs >= -1 && options.DelayMs <= 1000);
+  const StartOptions promised = Promised(tokens);
+  Require(options.Units == promised.Units && options.Alternate == promised.Alternate &&
+          options.HighSpeed == promised.HighSpeed && options.Zoom == promised.Zoom &&
+          options.DelayMs == promised.DelayMs && options.Record == promised.Record &&
+          options.Theme == promised.Theme && options.Help == promised.Help);
   return 0;
 }

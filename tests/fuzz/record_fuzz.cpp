@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Count count;  // large: keep it off the stack
   count.ticks = count.sum = 0;
   MidiBegin(&count.midi);
-  CsvBegin(&count.csv);
+  CsvBegin(&count.csv, data[0] >> 1 & 7);  // a display delay, so that lines wait for their frames
   RecordVisitor v;
   v.Context = &count;
   v.Tick = [](void* c, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s) {
@@ -151,8 +151,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r.Damaged == r.Error.empty()) std::abort();
   if (!r.HeaderOk && (r.Blocks != 0 || r.Ticks != 0)) std::abort();
   CheckMidi(MidiFinish(&count.midi));
-  size_t lines = 0;
-  for (char ch : count.csv.text) lines += ch == '\n';
+  CsvFinish(&count.csv);
+  // Every line has its sixteen fields, the frame last.
+  size_t lines = 0, fields = 1;
+  for (char ch : count.csv.text) {
+    if (ch == ',') ++fields;
+    if (ch != '\n') continue;
+    if (fields != 16) std::abort();
+    ++lines;
+    fields = 1;
+  }
   if (lines < 1 || count.csv.text.back() != '\n') std::abort();
   return 0;
 }

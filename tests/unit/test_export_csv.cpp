@@ -53,23 +53,35 @@ TEST(CsvExport, AStillScenarioGivesEveryRowOnceAndOneChangeOneRow) {
     CsvTick(&csv, 1000 + t, 5000 + 32 * t, 4, s);
   }
   const auto lines = Lines(csv.text);
-  ASSERT_EQ(lines[0], "tick,ms,play_time,channel,kind,number,key,note,tone,volume,detune,pan,effects,key_on_count,masked");
+  ASSERT_EQ(lines[0],
+            "tick,ms,play_time,channel,kind,number,key,note,tone,volume,detune,pan,effects,key_on_count,masked,frame");
   ASSERT_EQ(lines.size(), 1u + 64 + 1);
-  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(Fields(lines[i]).size(), 15u) << lines[i];
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(Fields(lines[i]).size(), 16u) << lines[i];
   for (int c = 0; c < 64; ++c) EXPECT_EQ(Fields(lines[1 + c])[3], std::to_string(c));
   // What the rows show, from the scenario file.
   const std::map<int, std::string> expected = {
-      {1, "0,0,123.45,1,FM,1,49,o5C+,12,100,-5,128,.....,5,0"},   // a sharp
-      {3, "0,0,123.45,3,FM,1,95,o8B,12,100,-5,128,.....,5,1"},    // masked
-      {4, "0,0,123.45,4,FM,1,,R,12,100,-5,128,.....,5,0"},        // a rest
-      {8, "0,0,123.45,8,FM,1,40,o4E,12,100,-5,128,HV..P,5,0"},    // effects, bit 12
-      {10, "0,0,123.45,10,FM,1,40,o4E,12,100,9999,128,HV..P,5,0"}, // detune as shown
-      {16, "0,0,123.45,16,FM,,40,o4E,12,100,-5,60,.....,5,0"},    // channel number 0
-      {40, "0,0,123.45,40,PCM,7,40,o4E,12,100,-5,128,WPN.P,5,0"},
-      {60, "0,0,123.45,60,-,7,,,,,,128,.....,5,0"},               // not in use
+      {1, "0,0,123.45,1,FM,1,49,o5C+,12,100,-5,128,.....,5,0,0"},   // a sharp
+      {3, "0,0,123.45,3,FM,1,95,o8B,12,100,-5,128,.....,5,1,0"},    // masked
+      {4, "0,0,123.45,4,FM,1,,R,12,100,-5,128,.....,5,0,0"},        // a rest
+      {8, "0,0,123.45,8,FM,1,40,o4E,12,100,-5,128,HV..P,5,0,0"},    // effects, bit 12
+      {10, "0,0,123.45,10,FM,1,40,o4E,12,100,9999,128,HV..P,5,0,0"}, // detune as shown
+      {16, "0,0,123.45,16,FM,,40,o4E,12,100,-5,60,.....,5,0,0"},    // channel number 0
+      {40, "0,0,123.45,40,PCM,7,40,o4E,12,100,-5,128,WPN.P,5,0,0"},
+      {60, "0,0,123.45,60,-,7,,,,,,128,.....,5,0,0"},               // not in use
   };
   for (const auto& [c, row] : expected) EXPECT_EQ(lines[1 + c], row);
-  EXPECT_EQ(lines.back(), "5,160,123.45,20,FM,7,72,o7C,12,90,-5,60,.....,5,1");
+  EXPECT_EQ(lines.back(), "5,160,123.45,20,FM,7,72,o7C,12,90,-5,60,.....,5,1,5");
+}
+
+// The CSV names every key of an octave as the row does.
+TEST(CsvExport, EveryNoteNameOfAnOctave) {
+  const char* const names[12] = {"o4C", "o4C+", "o4D", "o4D+", "o4E", "o4F", "o4F+", "o4G", "o4G+", "o4A", "o4A+", "o4B"};
+  uint8_t rec[ChannelRecordSize] = {};
+  rec[0] = 1;  // in use
+  for (int k = 0; k < 12; ++k) {
+    rec[21] = uint8_t(36 + k);
+    EXPECT_EQ(ExportNoteName(RowViewOf(rec, 1)), names[k]) << "key " << 36 + k;
+  }
 }
 
 TEST(CsvExport, ARowThatComesBackWithMoreUnitsGetsALineAgain) {
@@ -80,6 +92,44 @@ TEST(CsvExport, ARowThatComesBackWithMoreUnitsGetsALineAgain) {
   CsvTick(&csv, 1, 32, 1, s);
   CsvTick(&csv, 2, 64, 2, s);
   EXPECT_EQ(Lines(csv.text).size(), 1u + 32 + 16);
+}
+
+// With a display delay of d ticks the window drew tick n's state at tick
+// n + d, and the first tick's from the start: `tick` is when the state was
+// recorded, `frame` the frame (named by its tick) that first shows it.
+TEST(CsvExport, TheFrameThatFirstShowsAChangeIsTheDelayAfterItsTick) {
+  struct Case {
+    uint32_t delay;
+    std::vector<uint32_t> ticks;  // as recorded; a change at each but the first
+    std::vector<std::string> frames;  // of the change lines: the first tick's, then one a tick
+  };
+  const Case cases[] = {
+      {0, {7, 8, 9, 10}, {"0", "1", "2", "3"}},
+      {2, {7, 8, 9, 10, 11, 12}, {"0", "3", "4", "5", "", ""}},  // the last two: the recording ended first
+      {3, {7, 8}, {"0", ""}},
+      {1, {7, 9, 12, 13}, {"0", "5", "6", ""}},  // frames are named by the ticks the window drew
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "delay " << c.delay << ", " << c.ticks.size() << " ticks");
+    WorkSnapshot s = ScenarioSnapshot("display_busy.scn");
+    static CsvExport csv;
+    CsvBegin(&csv, c.delay);
+    for (size_t i = 0; i < c.ticks.size(); ++i) {
+      Rec(&s, 20)[23] = uint8_t(10 + i);  // Volume of channel 20
+      CsvTick(&csv, c.ticks[i], 32 * uint32_t(i), 4, s);
+    }
+    CsvFinish(&csv);
+    std::vector<std::string> ticks, frames;
+    for (const std::string& line : Lines(csv.text)) {
+      const std::vector<std::string> f = Fields(line);
+      ASSERT_EQ(f.size(), 16u) << line;
+      if (f[3] != "20") continue;
+      ticks.push_back(f[0]);
+      frames.push_back(f[15]);
+    }
+    EXPECT_EQ(frames, c.frames);
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], std::to_string(c.ticks[i] - c.ticks[0]));
+  }
 }
 
 // ElapsedTime is in hundredths of a second: two digits after the point.

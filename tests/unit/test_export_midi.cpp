@@ -44,7 +44,10 @@ struct Heard {
   std::vector<std::pair<uint32_t, int>> bends[16];  // tick, -8192..8191
   std::vector<std::pair<int, int>> controllers;     // every controller number and value but the bend range's
   int reprogrammedWhileSounding = 0;
-  int foreignOffs = 0;  // note-offs in another track than their note's, or a key struck twice on a channel
+  // Note-offs that end another track's note, or a key struck twice on a
+  // channel, with a tick's tracks in the file's order or the reverse (the
+  // order is the reader's).
+  int foreignOffs = 0;
 
   double Ms(uint32_t tick) const {
     double at = 0;
@@ -67,6 +70,13 @@ struct Heard {
     }
     return from + uint32_t(std::floor((ms - at) * 1000.0 * division / us + 1e-6));
   }
+  // The tick nearest to ms, where the export puts a change.
+  uint32_t Nearest(double ms) const {
+    const uint32_t t = Tick(ms);
+    return Ms(t + 1) - ms < ms - Ms(t) ? t + 1 : t;
+  }
+  // One tick of the file in ms, at the first tempo.
+  double TickMs() const { return Ms(1) - Ms(0); }
   const Note* Sounding(int track, uint32_t tick) const {
     for (const Note& n : notes)
       if (n.track == track && n.on <= tick && tick < n.off) return &n;
@@ -115,6 +125,27 @@ Heard Hear(const std::vector<uint8_t>& bytes) {
   std::fill(std::begin(pan), std::end(pan), -1);
   std::fill(std::begin(h.range), std::end(h.range), 2);
   for (auto& r : rpn) r[0] = r[1] = 127;
+  // Which track's note each note-off ends, with a tick's tracks the other way round.
+  {
+    std::vector<At> reversed = all;
+    std::stable_sort(reversed.begin(), reversed.end(),
+                     [](const At& a, const At& b) { return a.tick != b.tick ? a.tick < b.tick : a.track > b.track; });
+    std::map<std::pair<int, int>, size_t> open;  // channel and key: the track sounding it
+    for (const At& a : reversed) {
+      const MidiEvent& e = m.tracks[a.track][a.index];
+      const int type = e.status & 0xF0;
+      const std::pair<int, int> key{e.status & 0x0F, e.data1};
+      if (e.status == 0xFF || (type != 0x80 && type != 0x90)) continue;
+      auto it = open.find(key);
+      if (type == 0x90 && e.data2) {
+        if (it != open.end()) ++h.foreignOffs;
+        open[key] = a.track;
+      } else if (it != open.end()) {
+        if (it->second != a.track) ++h.foreignOffs;
+        open.erase(it);
+      }
+    }
+  }
   std::map<std::pair<int, int>, size_t> open;  // channel and key: the note sounding
   for (const At& a : all) {
     const MidiEvent& e = m.tracks[a.track][a.index];
@@ -160,6 +191,10 @@ Heard Hear(const std::vector<uint8_t>& bytes) {
     }
   }
   EXPECT_TRUE(open.empty()) << "notes left sounding";
+  // Data entry after the bend range must change nothing: no parameter left chosen.
+  for (int ch = 0; ch < 16; ++ch)
+    EXPECT_TRUE(rpn[ch][0] == 127 && rpn[ch][1] == 127) << "channel " << ch << " ends with parameter " << rpn[ch][0]
+                                                        << "/" << rpn[ch][1] << " chosen";
   return h;
 }
 
@@ -314,7 +349,7 @@ TEST(MidiExport, EachNotesChannel) {
   struct Case {
     const char* name;
     std::function<void(Recording&)> play;
-    std::function<void(const Heard&)> expect;
+    std::function<void(const Heard&, const Recording&)> expect;
   };
   auto channelsOf = [](const Heard& h, const std::vector<std::string>& tracks) {
     std::vector<int> out;
@@ -336,7 +371,7 @@ TEST(MidiExport, EachNotesChannel) {
          for (int c = 0; c < 13; ++c) r.row[c].note = 96;
          r.Tick();
        },
-       [&](const Heard& h) {
+       [&](const Heard& h, const Recording&) {
          ASSERT_EQ(h.notes.size(), 13u);
          std::set<int> melodic;
          for (const Heard::Note& n : h.notes)
@@ -351,7 +386,7 @@ TEST(MidiExport, EachNotesChannel) {
          for (int c = 0; c < 3; ++c) r.KeyOn(c, 40 + 4 * c);
          r.Tick(2);
        },
-       [&](const Heard& h) {
+       [&](const Heard& h, const Recording&) {
          const auto ch = channelsOf(h, {"FM 1", "FM 2", "FM 3"});
          ASSERT_EQ(ch.size(), 3u);
          EXPECT_EQ(std::set<int>(ch.begin(), ch.end()).size(), 1u);
@@ -364,7 +399,7 @@ TEST(MidiExport, EachNotesChannel) {
          r.KeyOn(1, 40);
          r.Tick(2);
        },
-       [&](const Heard& h) {
+       [&](const Heard& h, const Recording&) {
          const auto ch = channelsOf(h, {"FM 1", "FM 2"});
          ASSERT_EQ(ch.size(), 2u);
          EXPECT_NE(ch[0], ch[1]);
@@ -382,7 +417,38 @@ TEST(MidiExport, EachNotesChannel) {
          r.row[0].note = 96;
          r.Tick(2);
        },
-       [&](const Heard& h) { EXPECT_EQ(h.notes.size(), 4u); }},
+       [&](const Heard& h, const Recording&) { EXPECT_EQ(h.notes.size(), 4u); }},
+      {"two rows of one tone begin on one tick of the file, the later row first: its program before both",
+       [](Recording& r) {
+         r.row[0].tone = r.row[1].tone = 5;
+         r.stepMs = 0;  // the play time stands still: the changes of two ticks meet
+         r.Tick();
+         r.KeyOn(1, 44);
+         r.Tick();
+         r.KeyOn(0, 40);
+         r.Tick(2);
+       },
+       [&](const Heard& h, const Recording&) {
+         ASSERT_EQ(h.notes.size(), 2u);
+         EXPECT_EQ(h.notes[0].on, h.notes[1].on);
+         EXPECT_EQ(h.notes[0].channel, h.notes[1].channel);
+       }},
+      {"the key of one of a channel's rows, struck by another row: another channel",
+       [](Recording& r) {
+         r.row[0].tone = r.row[1].tone = r.row[2].tone = 5;
+         r.Tick();
+         r.KeyOn(0, 40);
+         r.KeyOn(1, 44);
+         r.Tick();
+         r.KeyOn(2, 40);  // row 0's key; row 1's is not
+         r.Tick(2);
+       },
+       [&](const Heard& h, const Recording&) {
+         const auto ch = channelsOf(h, {"FM 1", "FM 2", "FM 3"});
+         ASSERT_EQ(ch.size(), 3u);
+         EXPECT_EQ(ch[0], ch[1]);
+         EXPECT_NE(ch[2], ch[0]);
+       }},
       {"a channel is reprogrammed only when nothing sounds on it",
        [](Recording& r) {
          r.row[0].tone = 1;
@@ -398,7 +464,7 @@ TEST(MidiExport, EachNotesChannel) {
          r.KeyOn(2, 60);
          r.Tick(2);
        },
-       [&](const Heard& h) {
+       [&](const Heard& h, const Recording&) {
          const auto ch = channelsOf(h, {"FM 1", "FM 2", "FM 3"});
          ASSERT_EQ(ch.size(), 3u);
          EXPECT_NE(ch[0], ch[1]);
@@ -416,13 +482,14 @@ TEST(MidiExport, EachNotesChannel) {
            r.Tick();
          }
        },
-       [&](const Heard& h) {
+       [&](const Heard& h, const Recording& r) {
          ASSERT_EQ(h.notes.size(), 16u);
          const Heard::Note& cut = h.notes[7];
          const Heard::Note& last = h.notes[15];
          EXPECT_EQ(cut.name, "FM 8");
          EXPECT_EQ(last.name, "FM 16");
          EXPECT_EQ(cut.channel, last.channel);
+         EXPECT_EQ(last.on, h.Nearest(r.ChangeMs(16))) << "the sixteenth starts on the tick of its key-on";
          EXPECT_EQ(cut.off + 1, last.on);  // cut a tick before the sixteenth begins
          for (int i = 0; i < 15; ++i)
            if (i != 7) EXPECT_GT(h.notes[size_t(i)].off, last.on) << i;
@@ -435,7 +502,92 @@ TEST(MidiExport, EachNotesChannel) {
     const Heard h = r.Finish();
     ExpectSound(h);
     for (const Heard::Note& n : h.notes) EXPECT_EQ(n.program, r.row[RowOfName(n.name)].tone & 0x7F) << n.name;
-    c.expect(h);
+    c.expect(h, r);
+  }
+}
+
+// PCM rows share the drum channel, where a key sounds once at a time and a
+// note of another tone reprograms it. A note there gives way (ends a tick of
+// the file before another begins) only to a note in its way; every other
+// lasts while its key is lit.
+TEST(MidiExport, DrumNotesLastWhileTheirKeysAreLit) {
+  struct Want {
+    const char* track;
+    int key;
+    size_t onTick, offTick;  // the recorded ticks whose changes start and end it
+    int late, early;         // file ticks after the start's, before the end's
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Recording&)> play;  // from tick 1
+    std::vector<Want> notes;
+  };
+  const Case cases[] = {
+      {"one row lets a key go as another strikes it: the others starting then sound on",
+       [](Recording& r) {
+         r.KeyOn(0, 38);
+         r.Tick(4);
+         r.row[0].note = 96;
+         r.KeyOn(1, 36);
+         r.KeyOn(2, 38);  // row 0's key, between two other rows' strikes
+         r.KeyOn(3, 42);
+         r.Tick(4);
+         for (int c = 0; c < 4; ++c) r.row[c].note = 96;
+         r.Tick();
+       },
+       {{"PCM 1", 38, 1, 5, 0, 1}, {"PCM 2", 36, 5, 9, 0, 0}, {"PCM 3", 38, 5, 9, 0, 0}, {"PCM 4", 42, 5, 9, 0, 0}}},
+      {"a row of another tone: the notes sounding end a tick before it",
+       [](Recording& r) {
+         r.KeyOn(0, 38);
+         r.Tick(2);
+         r.KeyOn(1, 36);
+         r.Tick(2);
+         r.row[2].tone = 7;
+         r.KeyOn(2, 42);
+         r.Tick(4);
+         for (int c = 0; c < 3; ++c) r.row[c].note = 96;
+         r.Tick();
+       },
+       {{"PCM 1", 38, 1, 5, 0, 1}, {"PCM 2", 36, 3, 5, 0, 1}, {"PCM 3", 42, 5, 9, 0, 0}}},
+      {"a key struck again by another row while it sounds: the first ends a tick before",
+       [](Recording& r) {
+         r.KeyOn(0, 38);
+         r.Tick(2);
+         r.KeyOn(1, 38);
+         r.Tick(3);
+         r.row[0].note = r.row[1].note = 96;
+         r.Tick();
+       },
+       {{"PCM 1", 38, 1, 3, 0, 1}, {"PCM 2", 38, 3, 6, 0, 0}}},
+      {"two rows strike one key at once: the first sounds a tick, the second starts two late",
+       [](Recording& r) {
+         r.KeyOn(0, 38);
+         r.KeyOn(1, 38);
+         r.Tick(4);
+         r.row[0].note = r.row[1].note = 96;
+         r.Tick();
+       },
+       {{"PCM 1", 38, 1, 1, 0, -1}, {"PCM 2", 38, 1, 5, 2, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recording r;
+    for (int row = 0; row < 4; ++row) r.row[row].kind = 3;
+    r.Tick();
+    c.play(r);
+    const Heard h = r.Finish();
+    ExpectSound(h);
+    ASSERT_EQ(h.notes.size(), c.notes.size());
+    for (const Want& w : c.notes) {
+      const auto n = std::find_if(h.notes.begin(), h.notes.end(), [&](const Heard::Note& m) {
+        return m.name == w.track && m.midiNote == w.key + MidiKeyOffset;
+      });
+      ASSERT_NE(n, h.notes.end()) << w.track << " key " << w.key;
+      EXPECT_EQ(n->channel, MidiDrumChannel);
+      EXPECT_EQ(n->program, r.row[RowOfName(n->name)].tone);
+      EXPECT_EQ(n->on, h.Nearest(r.ChangeMs(w.onTick)) + uint32_t(w.late)) << w.track;
+      EXPECT_EQ(n->off, h.Nearest(r.ChangeMs(w.offTick)) - uint32_t(w.early)) << w.track;
+    }
   }
 }
 

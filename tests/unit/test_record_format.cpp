@@ -429,6 +429,21 @@ TEST(RecordColours, AThemedRecordingKeepsItsPaletteAndAClassicOneIsFormatOne) {
   EXPECT_EQ(classic.Colours.Colours[RoleBackground], ClassicRoleColour(RoleBackground));
 }
 
+// Any one role away from its classic colour makes a themed recording,
+// wherever the role stands among them.
+TEST(RecordColours, OneRoleChangedAnywhereKeepsThePalette) {
+  for (int role : {0, 1, ColourRoleCount / 2, ColourRoleCount - 2, ColourRoleCount - 1}) {
+    SCOPED_TRACE(ColourRoleName(role));
+    Palette themed = ClassicPalette();
+    themed.Colours[role] ^= 0x010101;
+    const std::vector<uint8_t> file = ColouredRecording(&themed);
+    EXPECT_EQ(file[8], RecordFormatWithColours);
+    const RecordReadResult r = ReadRecording(file.data(), file.size(), RecordVisitor{});
+    EXPECT_TRUE(r.HasColours);
+    EXPECT_EQ(r.Colours.Colours[role], themed.Colours[role]);
+  }
+}
+
 // Raw entries of one block, packed as the writer packs them, after a header
 // of `version`.
 std::vector<uint8_t> OneBlock(uint16_t version, const std::vector<uint8_t>& raw) {

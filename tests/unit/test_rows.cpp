@@ -97,6 +97,27 @@ TEST_F(RowsTest, NoteNameAndLitKey) {
   }
 }
 
+// The twelve names of an octave: each letter's glyph, and the sharp where
+// there is one.
+TEST_F(RowsTest, EveryNoteNameOfAnOctave) {
+  const struct {
+    const char* name;
+    int glyph;
+    bool sharp;
+  } names[12] = {{"C", 16, false}, {"C+", 16, true}, {"D", 17, false}, {"D+", 17, true},
+                 {"E", 18, false}, {"F", 19, false}, {"F+", 19, true}, {"G", 20, false},
+                 {"G+", 20, true}, {"A", 14, false}, {"A+", 14, true}, {"B", 15, false}};
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(names[k].name);
+    Repaint();
+    std::memset(Rec(0), 0, ChannelRecordSize);
+    SetFlags(0, ChannelInUse);
+    Set8(0, FNote, uint8_t(36 + k));
+    Row();
+    ExpectSmallCells(C().RowX + 76, C().RowY + 6, {13, 4, names[k].glyph, names[k].sharp ? 11 : 10});
+  }
+}
+
 TEST_F(RowsTest, KeyChangeRestoresTheOldKeyBeforeLightingTheNew) {
   // C sharp overlaps D's top-left column, so the order shows in the pixels.
   struct Case {

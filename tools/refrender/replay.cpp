@@ -249,7 +249,10 @@ int RunExports(const ReplayOptions& o, const std::vector<uint8_t>& data) {
   x.midi = !o.midiOut.empty();
   x.csv = !o.csvOut.empty();
   MidiBegin(&x.midiState);
-  CsvBegin(&x.csvState);
+  // The CSV's frames come later than its ticks by the delay the window drew with.
+  RecordHeader header;
+  std::string headerError;
+  CsvBegin(&x.csvState, DecodeRecordHeader(data.data(), data.size(), &header, &headerError) ? header.DelayTicks : 0);
   RecordVisitor v;
   v.Context = &x;
   v.Tick = [](void* c, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s) {
@@ -263,6 +266,7 @@ int RunExports(const ReplayOptions& o, const std::vector<uint8_t>& data) {
     return 1;
   }
   std::string error;
+  CsvFinish(&x.csvState);
   if (x.midi) {
     const std::vector<uint8_t> bytes = MidiFinish(&x.midiState);
     if (!WriteWholeFile(o.midiOut, bytes.data(), bytes.size(), &error)) {
