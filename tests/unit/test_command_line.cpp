@@ -99,6 +99,7 @@ TEST(ReadStartOptions, AppliesTheFourOptionsInOrder) {
       {"p \"/4\"", 4, false, false},  // quotes are dropped before the test
       {"p x \"\" /4", 0, false, false},
       {"p /h /c /3", 3, true, true},
+      {"p /\x13 /\x03", 0, false, false},  // control bytes are no digits, whatever their low bits
       {ManyArguments(15, "/4"), 4, false, false},  // the 15th argument is seen
       {ManyArguments(16, "/4"), 0, false, false},  // the 16th is not
   };
