@@ -164,6 +164,7 @@ struct Replayer {
   PixelSheet sheets[SheetCount];
   PixelCanvas canvas;
   FitScaler fit;  // --scale-to
+  std::vector<uint32_t> scaled;  // --png's scaled picture (--raw's is the raw frames' own)
   ZoomSurface zoom;
   Surface surface{};
   ReplayDelay delay;
@@ -203,9 +204,9 @@ void SetUnits(Replayer* r, int units) {
 bool WriteFrame(Replayer* r, uint32_t frame) {
   const PixelCanvas& c = r->canvas;
   const bool scaled = r->options.scaleWidth != 0;
-  const uint32_t* pixels = scaled ? FitScale(&r->fit, c.pixels.data()).data() : c.pixels.data();
   if (r->options.raw) {
-    if (!WriteRawFrame(&r->raw, RawFrame(&r->raw, pixels))) {
+    if (scaled) FitScale(&r->fit, c.pixels.data(), r->raw.last.data());
+    if (!WriteRawFrame(&r->raw, scaled ? RawFrameDrawn(&r->raw, r->fit.drawn.data()) : RawFrame(&r->raw, c.pixels.data()))) {
       r->error = "cannot write frames to standard output";
       return false;
     }
@@ -214,7 +215,9 @@ bool WriteFrame(Replayer* r, uint32_t frame) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%06lu.png", static_cast<unsigned long>(frame));
   const std::string path = r->options.pngDir + name;
-  if (!WritePng(path, scaled ? r->fit.width : c.width, scaled ? r->fit.height : c.height, pixels)) {
+  if (scaled) FitScale(&r->fit, c.pixels.data(), r->scaled.data());
+  if (!WritePng(path, scaled ? r->fit.width : c.width, scaled ? r->fit.height : c.height,
+                scaled ? r->scaled.data() : c.pixels.data())) {
     r->error = "cannot write " + path;
     return false;
   }
@@ -428,6 +431,7 @@ int RunReplay(int argc, char** argv) {
     return 2;
   }
   if (o.scaleWidth) InitFitScaler(&r.fit, width, height, o.scaleWidth, o.scaleHeight);
+  if (o.scaleWidth && !o.raw) r.scaled.assign(size_t(o.scaleWidth) * size_t(o.scaleHeight), 0);
   const int sentWidth = o.scaleWidth ? o.scaleWidth : width, sentHeight = o.scaleWidth ? o.scaleHeight : height;
   if (o.raw && o.padWidth && (o.padX + sentWidth > o.padWidth || o.padY + sentHeight > o.padHeight)) {
     std::fprintf(stderr, "refrender: --pad %dx%d+%d+%d leaves no room for the %d x %d picture\n", o.padWidth,

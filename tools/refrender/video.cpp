@@ -431,8 +431,11 @@ int RunVideo(int argc, char** argv) {
   }
 
   const uint64_t frameBytes = uint64_t(picture.frameWidth) * uint64_t(picture.frameHeight) * 3;
-  const EncoderPlan plan = o.compat ? EncoderPlan{1, 1}
-                                    : PlanEncoders(CoresAvailable(), frameBytes, survey.inRange, VideoMemoryBudget);
+  const EncoderPlan plan =
+      o.compat ? EncoderPlan{1, 1}
+      : o.fit  ? PlanEncodersBeside(CoresAvailable(), frameBytes, survey.inRange, VideoMemoryBudget,
+                                    FitSourceBytes(fit, frameBytes))
+               : PlanEncoders(CoresAvailable(), frameBytes, survey.inRange, VideoMemoryBudget);
   const std::vector<VideoPart> parts = SplitFrames(survey.firstInRange, survey.inRange, plan.parts, MinPartFrames);
   VideoCoding coding;
   coding.compat = o.compat;

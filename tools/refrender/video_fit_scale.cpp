@@ -75,6 +75,22 @@ bool FitScaledPicture(int width, int height, int frameWidth, int frameHeight, Fi
   return true;
 }
 
+uint64_t FitSourceBytes(const FitPlan& plan, uint64_t frameBytes) {
+  // Three frames for a pipe of 1 MB (see HandOverFrames).
+  return 3 * frameBytes + 4 * uint64_t(plan.width) * uint64_t(plan.height);
+}
+
+EncoderPlan PlanEncodersBeside(int cores, uint64_t frameBytes, uint32_t frames, uint64_t budgetBytes,
+                               uint64_t sourceBytes) {
+  const uint64_t step = budgetBytes / 32 + 1;
+  for (uint64_t budget = budgetBytes;; budget -= step) {
+    const EncoderPlan plan = PlanEncoders(cores, frameBytes, frames, budget);
+    if (uint64_t(plan.parts) * (EncoderBytes(frameBytes, plan.threads) + sourceBytes) <= budgetBytes ||
+        budget < step)
+      return plan;
+  }
+}
+
 void InitFitScaler(FitScaler* f, int sourceWidth, int sourceHeight, int width, int height) {
   *f = FitScaler();
   f->sourceWidth = sourceWidth;
@@ -95,29 +111,42 @@ void InitFitScaler(FitScaler* f, int sourceWidth, int sourceHeight, int width, i
   }
   f->last.assign(size_t(sourceWidth) * size_t(sourceHeight), 0);
   f->dirty.assign(size_t(runs) * size_t(sourceHeight), 1);
-  f->out.assign(size_t(width) * size_t(height), 0);
+  f->rowDirty.assign(size_t(sourceHeight), 1);
+  f->drawn.assign(size_t((width + RawRun - 1) / RawRun) * size_t(height), 1);
 }
 
-const std::vector<uint32_t>& FitScale(FitScaler* f, const uint32_t* pixels) {
+void FitScale(FitScaler* f, const uint32_t* pixels, uint32_t* out) {
   const int sw = f->sourceWidth, runs = (sw + Run - 1) / Run;
   for (int r = 0; r < f->sourceHeight; ++r) {
+    const uint32_t* now = pixels + size_t(r) * size_t(sw);
+    uint32_t* was = f->last.data() + size_t(r) * size_t(sw);
+    uint8_t* dirty = f->dirty.data() + size_t(r) * size_t(runs);
+    // Most rows of a frame are as they were.
+    f->rowDirty[size_t(r)] = f->fresh || std::memcmp(now, was, size_t(sw) * 4) != 0;
+    if (!f->rowDirty[size_t(r)]) {
+      std::memset(dirty, 0, size_t(runs));
+      continue;
+    }
     for (int k = 0; k < runs; ++k) {
-      const size_t at = size_t(r) * size_t(sw) + size_t(k) * Run;
-      const size_t n = size_t(std::min(Run, sw - k * Run));
-      uint8_t& d = f->dirty[size_t(r) * size_t(runs) + size_t(k)];
-      d = f->fresh || std::memcmp(pixels + at, f->last.data() + at, n * 4) != 0;
-      if (d) std::memcpy(f->last.data() + at, pixels + at, n * 4);
+      const int at = k * Run, n = std::min(Run, sw - at);
+      uint32_t differ = f->fresh;
+      for (int i = 0; i < n; ++i) differ |= now[at + i] ^ was[at + i];
+      dirty[k] = differ != 0;
+      if (differ) std::memcpy(was + at, now + at, size_t(n) * 4);
     }
   }
   f->fresh = false;
+  const int outRuns = (f->width + RawRun - 1) / RawRun;
+  std::fill(f->drawn.begin(), f->drawn.end(), 0);
   for (int y = 0; y < f->height; ++y) {
     const int32_t ra = f->rowA[size_t(y)], rb = f->rowB[size_t(y)];
+    if (!f->rowDirty[size_t(ra)] && !f->rowDirty[size_t(rb)]) continue;
     const uint8_t* da = f->dirty.data() + size_t(ra) * size_t(runs);
     const uint8_t* db = f->dirty.data() + size_t(rb) * size_t(runs);
     const uint32_t* top = f->last.data() + size_t(ra) * size_t(sw);
     const uint32_t* bottom = f->last.data() + size_t(rb) * size_t(sw);
     const uint32_t wy = f->rowShare[size_t(y)];
-    uint32_t* line = f->out.data() + size_t(y) * size_t(f->width);
+    uint32_t* line = out + size_t(y) * size_t(f->width);
     for (int k = 0; k < runs;) {
       if (!da[k] && !db[k]) {
         ++k;
@@ -127,11 +156,11 @@ const std::vector<uint32_t>& FitScale(FitScaler* f, const uint32_t* pixels) {
       const int first = f->runFirst[size_t(k)];
       while (k < runs && (da[k] || db[k])) ++k;
       const int end = f->runEnd[size_t(k - 1)];
+      std::fill(f->drawn.begin() + y * outRuns + first / RawRun, f->drawn.begin() + y * outRuns + (end - 1) / RawRun + 1, 1);
       for (int x = first; x < end; ++x) {
         const int32_t a = f->colA[size_t(x)], b = f->colB[size_t(x)];
         line[x] = Blend(top[a], top[b], bottom[a], bottom[b], f->colShare[size_t(x)], wy);
       }
     }
   }
-  return f->out;
 }

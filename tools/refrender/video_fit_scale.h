@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "video_frames.h"
 #include "video_plan.h"
 
 struct FitPlan {
@@ -25,6 +26,14 @@ struct FitPlan {
 // is larger than the frame.
 bool FitScaledPicture(int width, int height, int frameWidth, int frameHeight, FitPlan* plan, VideoPicture* picture);
 
+// What a frame source of the fitted picture holds beyond a plain one's: the
+// frames it keeps for the pipe, at the frame's size, and the scaled picture.
+uint64_t FitSourceBytes(const FitPlan& plan, uint64_t frameBytes);
+// PlanEncoders for parts that each have a frame source holding sourceBytes
+// more, all within the same budget.
+EncoderPlan PlanEncodersBeside(int cores, uint64_t frameBytes, uint32_t frames, uint64_t budgetBytes,
+                               uint64_t sourceBytes);
+
 // Scales a canvas (0x00BBGGRR) of one size to another at least as large,
 // drawing again only what lies over the source pixels that changed since
 // the last frame.
@@ -38,10 +47,12 @@ struct FitScaler {
   std::vector<int32_t> runFirst, runEnd;
   std::vector<uint32_t> last;   // the source as last seen
   std::vector<uint8_t> dirty;   // per source row and run: changed in this frame
-  std::vector<uint32_t> out;    // the scaled picture
+  std::vector<uint8_t> rowDirty;  // per source row: any of it
+  std::vector<uint8_t> drawn;   // per output row and run of RawRun pixels: drawn in this frame
   bool fresh = true;
 };
 
 void InitFitScaler(FitScaler* f, int sourceWidth, int sourceHeight, int width, int height);
-// The scaled picture of `pixels` (sourceWidth x sourceHeight); valid until the next call.
-const std::vector<uint32_t>& FitScale(FitScaler* f, const uint32_t* pixels);
+// Scales `pixels` (sourceWidth x sourceHeight) into `out` (width x height),
+// which holds the last frame's picture: only what changed is drawn again.
+void FitScale(FitScaler* f, const uint32_t* pixels, uint32_t* out);
