@@ -61,8 +61,9 @@ def rss_kib(pid):
     return 0
 
 
-def run(cmd, cores, env=None, shell=False):
-    """(wall seconds, peak KiB of the whole tree, processor seconds)."""
+def run(cmd, cores, env=None, shell=False, said=None):
+    """(wall seconds, peak KiB of the whole tree, processor seconds); what
+    the command wrote goes to `said` when given."""
     before = os.times()
     start = time.monotonic()
     if shell:
@@ -76,6 +77,8 @@ def run(cmd, cores, env=None, shell=False):
     out = proc.stdout.read().decode(errors="replace")
     if proc.returncode != 0:
         sys.exit("%s failed:\n%s" % (" ".join(cmd), out))
+    if said is not None:
+        said.append(out)
     after = os.times()
     cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
     return wall, peak, cpu
@@ -115,9 +118,10 @@ def fit_beside_zoom(a, refrender, cores, used, tmp):
             for fit in (False, True):
                 cmd = [refrender, "--replay", rec, "--video", os.path.join(tmp, "fit.mp4"), "--size", size,
                        "--force"] + rows + (["--scale", "fit"] if fit else [])
-                wall, peak, cpu = run(cmd, cores)
+                said = []
+                wall, peak, cpu = run(cmd, cores, said=said)
                 walls[fit].append(wall)
-                picture = picture_of(refrender, rec, tmp, ["--size", size] + rows + (["--scale", "fit"] if fit else []))
+                picture = picture_of(said[0])
                 ratio = "" if not fit else "%.2fx" % (wall / walls[False][-1])
                 print("%-10s %-30s %8.1f %8.1f %9.0f %10.1f %8s" % (size, picture, wall, frames / wall,
                                                                     peak / 1024.0, cpu / wall, ratio), flush=True)
@@ -131,11 +135,9 @@ def median(values):
     return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
 
 
-def picture_of(refrender, rec, tmp, args):
+def picture_of(said):
     """What a video's first line says of its picture: "zoom 1" or "scale 1.543, 1413 x 1080"."""
-    cmd = [refrender, "--replay", rec, "--video", os.path.join(tmp, "probe.mp4"), "--force", "--to", "0.1"] + args
-    errors = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE).stderr.decode()
-    for line in errors.splitlines():
+    for line in said.splitlines():
         if line.startswith("rendering ") and "(" in line:
             return line[line.index("(") + 1:line.index(")")]
     return "?"
