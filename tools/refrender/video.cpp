@@ -378,8 +378,8 @@ int RunVideo(int argc, char** argv) {
                             : FitPicture(width, height, o.sizeWidth, o.sizeHeight, MaxZoom, &picture);
     if (!fits) {
       char text[160];
-      std::snprintf(text, sizeof text, "--size %dx%d is too small: the recording's window is %d x %d at zoom 1",
-                    o.sizeWidth, o.sizeHeight, width, height);
+      std::snprintf(text, sizeof text, "--size %dx%d is too small: %s is %d x %d at zoom 1", o.sizeWidth,
+                    o.sizeHeight, o.rowsGiven ? "the picture of the rows kept" : "the recording's window", width, height);
       return Report(text);
     }
   } else {
