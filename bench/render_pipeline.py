@@ -6,6 +6,12 @@ of cores; then where refrender --video's time goes.
 
   python3 bench/render_pipeline.py --refrender build/bench/refrender [--cores 4] [--seconds 60]
                                    [--zooms 1,3] [--rounds 1] [--before COMMIT] [--split-only]
+  python3 bench/render_pipeline.py --refrender build/bench/refrender --fit [--sizes 1920x1080,3840x2160]
+                                   [--song FILE.mid] [--rows-used] [--cores 4] [--seconds 60] [--rounds 1]
+
+--fit times --size S --scale fit side by side with --size S (the whole zoom
+below it) for each size, on the demo song or a recording of a MIDI song
+(--song, 4 units, normal speed), with --rows used on both when asked.
 
 Memory is the largest sum of the resident sizes of the whole process tree,
 sampled every 20 ms from /proc; cores used is the processor time the tree
@@ -55,8 +61,9 @@ def rss_kib(pid):
     return 0
 
 
-def run(cmd, cores, env=None, shell=False):
-    """(wall seconds, peak KiB of the whole tree, processor seconds)."""
+def run(cmd, cores, env=None, shell=False, said=None):
+    """(wall seconds, peak KiB of the whole tree, processor seconds); what
+    the command wrote goes to `said` when given."""
     before = os.times()
     start = time.monotonic()
     if shell:
@@ -70,6 +77,8 @@ def run(cmd, cores, env=None, shell=False):
     out = proc.stdout.read().decode(errors="replace")
     if proc.returncode != 0:
         sys.exit("%s failed:\n%s" % (" ".join(cmd), out))
+    if said is not None:
+        said.append(out)
     after = os.times()
     cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
     return wall, peak, cpu
@@ -86,6 +95,54 @@ def script_before(commit, folder):
     return os.path.join(folder, "scripts", "render-video.sh")
 
 
+def fit_beside_zoom(a, refrender, cores, used, tmp):
+    """--size S --scale fit against --size S, one after the other in each round."""
+    rec = os.path.join(tmp, "fit.zrec")
+    if a.song:
+        frames = a.seconds * 125 // 4
+        source = [refrender, "--song", a.song, "--units", "4", "--frames", str(frames), "--record", rec]
+        what = "%s, 4 units" % os.path.basename(a.song)
+    else:
+        frames = a.seconds * 125 // 2
+        source = [refrender, "--demo", "--units", "4", "--high-speed", "--frames", str(frames), "--record", rec]
+        what = "demo song, 4 units, high-speed"
+    subprocess.run(source, check=True)
+    rows = ["--rows", "used"] if a.rows_used else []
+    print("%s%s, %d s (%d frames), on %d cores (%s)" % (what, ", --rows used" if rows else "", a.seconds, frames,
+                                                       used, cores))
+    print("%-10s %-30s %8s %8s %9s %10s %8s" % ("size", "picture", "wall s", "fps", "peak MB", "cores used",
+                                                "time"))
+    for size in a.sizes.split(","):
+        walls = {False: [], True: []}
+        for _ in range(a.rounds):
+            for fit in (False, True):
+                cmd = [refrender, "--replay", rec, "--video", os.path.join(tmp, "fit.mp4"), "--size", size,
+                       "--force"] + rows + (["--scale", "fit"] if fit else [])
+                said = []
+                wall, peak, cpu = run(cmd, cores, said=said)
+                walls[fit].append(wall)
+                picture = picture_of(said[0])
+                ratio = "" if not fit else "%.2fx" % (wall / walls[False][-1])
+                print("%-10s %-30s %8.1f %8.1f %9.0f %10.1f %8s" % (size, picture, wall, frames / wall,
+                                                                    peak / 1024.0, cpu / wall, ratio), flush=True)
+        if a.rounds > 1:
+            print("%-10s %-30s %8.2fx (medians of %d rounds)" % (size, "fit beside zoom", median(walls[True]) /
+                                                                  median(walls[False]), a.rounds))
+
+
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
+
+
+def picture_of(said):
+    """What a video's first line says of its picture: "zoom 1" or "scale 1.543, 1413 x 1080"."""
+    for line in said.splitlines():
+        if line.startswith("rendering ") and "(" in line:
+            return line[line.index("(") + 1:line.index(")")]
+    return "?"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--refrender", required=True)
@@ -95,6 +152,10 @@ def main():
     ap.add_argument("--rounds", type=int, default=1)
     ap.add_argument("--before", default=BEFORE, help="the commit whose render-video.sh to compare with")
     ap.add_argument("--split-only", action="store_true", help="only where the time goes")
+    ap.add_argument("--fit", action="store_true", help="--scale fit beside the whole zoom below it")
+    ap.add_argument("--sizes", default="1920x1080,3840x2160", help="the frame sizes --fit measures")
+    ap.add_argument("--song", help="with --fit: a MIDI song to record instead of the demo song")
+    ap.add_argument("--rows-used", action="store_true", help="with --fit: --rows used on both")
     a = ap.parse_args()
     refrender = os.path.abspath(a.refrender)
     available = sorted(os.sched_getaffinity(0))
@@ -103,6 +164,10 @@ def main():
     cores = ",".join(str(c) for c in available[:a.cores])
     used = len(available[:a.cores])
     frames = a.seconds * 125 // 2  # 62.5 frames a second in high-speed mode
+    if a.fit:
+        with tempfile.TemporaryDirectory() as tmp:
+            fit_beside_zoom(a, refrender, cores, used, tmp)
+        return
     with tempfile.TemporaryDirectory() as tmp:
         rec = os.path.join(tmp, "demo.zrec")
         subprocess.run([refrender, "--demo", "--units", "4", "--high-speed", "--frames", str(frames), "--record", rec],

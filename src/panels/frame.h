@@ -18,6 +18,25 @@
 bool DrawFrame(DisplayRun& run, const Surface& s, const WorkSnapshot& shown,
                const std::atomic<int32_t>* goOn = nullptr);
 
+// A layout of other rows than the window's own, for a replay that shows
+// only some of them: place i shows the window's channel Channels[i], and
+// the places from Count on are empty rows.
+struct RowMap {
+  int32_t Count = 0;
+  uint8_t Channels[MaxChannels] = {};
+};
+
+// `shown` as the places of `map` see it: place i holds the kind, number,
+// mask and record of channel Channels[i]; the header stays as it is.
+void MapRows(const WorkSnapshot& shown, const RowMap& map, WorkSnapshot* out);
+
+// DrawFrame with the rows of `map` in the places laid out. A place whose
+// channel the window did not show (windowChannels and above) is left as it
+// is, as the window left that channel; the status panel counts the sounding
+// channels the window showed, as the window did, not the places.
+void DrawMappedFrame(DisplayRun& run, const Surface& s, const WorkSnapshot& shown, const RowMap& map,
+                     int32_t windowChannels);
+
 // What the rows of the frame about to be drawn share.
 RowPass RowPassOf(DisplayRun& run);
 

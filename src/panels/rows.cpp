@@ -30,6 +30,10 @@ constexpr ColourRole KeyBoxRoles[3] = {RoleIdle, RoleKeyBoxInUse, RoleKeyBoxSoun
 
 uint32_t Colour(const RowPass& pass, ColourRole role) { return RoleColour(*pass.Colours, role); }
 
+// The kind a channel sounding `note` counts for in the status panel; 0 for
+// none (a channel of no kind counts for none).
+int CountedKind(int note, int kind) { return note < NoteRest ? kind % 4 : 0; }
+
 void CopyKeySprite(const Surface& s, const KeyboardColouring& keys, int kind, int note, bool lit, int stripX,
                    int stripY) {
   const KeySpriteEntry& e = keys.KeySpriteTable[note % 12];
@@ -111,6 +115,12 @@ void DrawNoteName(const Surface& s, const ChannelRowCache& c, const RowView& v) 
 
 }  // namespace
 
+void CountSoundingChannels(const WorkSnapshot& s, int channels, int32_t counts[4]) {
+  counts[0] = counts[1] = counts[2] = counts[3] = 0;
+  for (int i = 0; i < channels && i < MaxChannels; ++i)
+    if (const int counted = CountedKind(NoteIndex(SnapshotRecord(s, i)), s.KindArray[i])) ++counts[counted];
+}
+
 void DrawKeyboardStrip(const Surface& s, const KeyboardColouring& keys, bool inUse, int rowX, int rowY) {
   const int sx = inUse ? keys.StripSourceX : DimmedStripX;
   for (int j = 0; j < Octaves; ++j)
@@ -145,7 +155,7 @@ void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelR
   const int pan = PanPosition(RecordPan(rec));
 
   // 1. sounding count
-  if (sounding && kind % 4 != 0) ++pass.SoundingCounts[kind % 4];
+  if (const int counted = CountedKind(note, kind)) ++pass.SoundingCounts[counted];
 
   // 2, 3. kind group
   if (kind != c.ShownKind || mask != c.ShownMask || channelNo != c.ShownChannelNo || c.ForceRedraw) {

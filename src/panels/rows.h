@@ -21,6 +21,9 @@ void UpdateStripState(const Surface& s, const RowPass& pass, ChannelRowCache& c,
 // belongs to.
 void DrawChannelRow(const Surface& s, const RowPass& pass, int channel, ChannelRowCache& c, const uint8_t* rec,
                     const WorkSnapshot& from);
+// Counts, per kind, the channels below `channels` that sound a note in `s`
+// as DrawChannelRow counts them, into counts[1..3] (zeroed first).
+void CountSoundingChannels(const WorkSnapshot& s, int channels, int32_t counts[4]);
 void DrawKeyboardStrip(const Surface& s, const KeyboardColouring& keys, bool inUse, int rowX, int rowY);
 // Restores the key of `oldNote` and then lights the key of `newNote` in the
 // colour of `kind` (values of 96 and above mean no key).

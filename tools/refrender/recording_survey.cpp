@@ -33,15 +33,23 @@ RecordReadResult SurveyRecording(const std::vector<uint8_t>& data, Survey* surve
       if (s->inRange++ == 0) s->firstInRange = frame;
       s->lastInRange = frame;
     }
+    if (s->rows && at < s->to) RowSurveyTick(s->rows, snapshot, at >= s->from);
     const uint32_t status = snapshot.Header[HdrStatusFlags];
     s->plays.push_back(
         PlayPoint{frame, snapshot.Header[HdrElapsedTime], (status & StatusPlaying) && !(status & StatusPaused)});
     s->clocks.push_back(clock);
   };
   look.Sound = [](void* c, const SoundEntry& e) { static_cast<Survey*>(c)->sound.push_back(e); };
+  look.Units = [](void* c, int units) {
+    Survey* s = static_cast<Survey*>(c);
+    if (s->rows) RowSurveyUnits(s->rows, units);
+  };
   RecordHeader early;
   std::string error;
-  if (DecodeRecordHeader(data.data(), data.size(), &early, &error)) survey->period = early.TimerPeriod;
+  if (DecodeRecordHeader(data.data(), data.size(), &early, &error)) {
+    survey->period = early.TimerPeriod;
+    if (survey->rows && !StartRowSurvey(survey->rows, early.Units, early.DelayTicks)) survey->rows = nullptr;
+  }
   return ReadRecording(data.data(), data.size(), look);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "record/record_format.h"
+#include "video_row_map.h"
 #include "video_time.h"
 
 struct Survey {
@@ -19,11 +20,13 @@ struct Survey {
   std::vector<PlayPoint> plays;  // every tick, in file order
   std::vector<uint32_t> clocks;  // their millisecond clocks, side by side
   std::vector<SoundEntry> sound; // the sound entries, in file order
+  RowSurvey* rows = nullptr;     // when given, which rows sound in the range
 };
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error);
 // Fills `s` (whose from and to are set) from the recording; the result
 // says whether the header was good and where the recording is damaged.
+// A row survey is started here, from the header.
 RecordReadResult SurveyRecording(const std::vector<uint8_t>& data, Survey* s);
 
 // Milliseconds since 1970 (UTC) at the recording's millisecond clock `clock`,

@@ -40,14 +40,16 @@
 #include "recording_survey.h"
 #include "theme_files.h"
 #include "video.h"
+#include "video_fit_scale.h"
 #include "video_frames.h"
 #include "video_plan.h"
+#include "video_row_map.h"
 
 namespace {
 
 const char Usage[] =
     "usage: refrender --replay FILE.zrec (--png DIR | --raw [--planar] [--pad WxH+X+Y] [--zero-copy] | --info) [--zoom 1-4] [--from S] [--to S]\n"
-    "                 [--theme NAME|FILE]\n"
+    "                 [--rows used|LIST] [--scale-to WxH] [--theme NAME|FILE]\n"
     "       refrender --replay FILE.zrec [--midi OUT.mid] [--csv OUT.csv]\n"
     "       refrender --replay FILE.zrec --wav OUT.wav [--from S] [--to S]\n"
     "  Draws every recorded tick as ZORVANE's window showed it (with the display\n"
@@ -64,6 +66,11 @@ const char Usage[] =
     "  the size of the widest window in the recording; a narrower window is drawn\n"
     "  at its left on black. A recording made in a theme is drawn in it; --theme\n"
     "  draws it in another.\n"
+    "  --rows used draws only the rows that sound between --from and --to, packed\n"
+    "  in their order into as few units as hold them (--info lists them); --rows\n"
+    "  LIST the rows of those places in the window, 1 to 64, such as 1-8,17.\n"
+    "  --scale-to WxH (with --png or --raw) scales each picture to W x H, no\n"
+    "  smaller than it, sharp: every edge a pixel of mixed colour at most.\n"
     "  --midi writes the notes the display saw as a Standard MIDI File (a track\n"
     "  per channel that sounded, at the player's play time); --csv writes a row\n"
     "  per channel per tick on which anything its row shows changed.\n"
@@ -79,6 +86,9 @@ struct ReplayOptions {
   bool zeroCopy = false;  // --raw's pages handed to the pipe, not copied in
   int zoom = 1;
   double from = 0, to = 1e18;
+  bool rowsGiven = false;
+  RowChoice rows;
+  int scaleWidth = 0, scaleHeight = 0;  // --scale-to
 };
 
 bool ParseSeconds(const char* text, double* out) {
@@ -102,6 +112,15 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
       o->zeroCopy = true;
     } else if (a == "--info") {
       o->info = true;
+    } else if (a == "--rows") {
+      if (!v) return *error = "--rows needs used or a list of rows", false;
+      if (!ParseRowChoice(v, &o->rows, error)) return false;
+      o->rowsGiven = true;
+      ++i;
+    } else if (a == "--scale-to") {
+      if (!v || !ParseFrameSize(v, &o->scaleWidth, &o->scaleHeight))
+        return *error = "--scale-to needs WIDTHxHEIGHT", false;
+      ++i;
     } else if (a == "--pad") {
       if (!v || !ParsePadArgument(v, &o->padWidth, &o->padHeight, &o->padX, &o->padY))
         return *error = "--pad needs WIDTHxHEIGHT+X+Y", false;
@@ -139,6 +158,8 @@ bool ParseReplayArgs(int argc, char** argv, ReplayOptions* o, std::string* error
   if (o->to <= o->from) return *error = "--to must lie after --from", false;
   if (o->planar && !o->raw) return *error = "--planar goes with --raw", false;
   if ((o->padWidth || o->zeroCopy) && !o->raw) return *error = "--pad and --zero-copy go with --raw", false;
+  if (o->scaleWidth && !o->raw && o->pngDir.empty()) return *error = "--scale-to goes with --png and --raw", false;
+  if (o->rowsGiven && exports) return *error = "--rows does not apply to --midi and --csv", false;
   return true;
 }
 
@@ -148,6 +169,8 @@ struct Replayer {
   uint32_t firstTick = 0;
   PixelSheet sheets[SheetCount];
   PixelCanvas canvas;
+  FitScaler fit;  // --scale-to
+  std::vector<uint32_t> scaled;  // --png's scaled picture (--raw's is the raw frames' own)
   ZoomSurface zoom;
   Surface surface{};
   ReplayDelay delay;
@@ -157,6 +180,9 @@ struct Replayer {
   bool failed = false;   // an output could not be written
   std::string error;
   bool primed = false;  // the first tick's key-ons were taken as seen
+  bool mapped = false;  // --rows: the places show map's rows
+  RowMap map;
+  int windowUnits = 0;  // the window's, while the places stay laid out
   std::unique_ptr<DisplayRun> run;
 };
 
@@ -169,6 +195,12 @@ void Repaint(Replayer* r) {
 }
 
 void SetUnits(Replayer* r, int units) {
+  if (r->mapped) {
+    // The places keep their layout; the window's repaint reaches them too.
+    r->windowUnits = units;
+    Repaint(r);
+    return;
+  }
   LayoutUnits(r->run.get(), units);
   // The window was resized: what lay right of a narrower one is gone.
   std::fill(r->canvas.pixels.begin(), r->canvas.pixels.end(), 0u);
@@ -177,8 +209,10 @@ void SetUnits(Replayer* r, int units) {
 
 bool WriteFrame(Replayer* r, uint32_t frame) {
   const PixelCanvas& c = r->canvas;
+  const bool scaled = r->options.scaleWidth != 0;
   if (r->options.raw) {
-    if (!WriteRawFrame(&r->raw, RawFrame(&r->raw, c.pixels.data()))) {
+    if (scaled) FitScale(&r->fit, c.pixels.data(), r->raw.last.data());
+    if (!WriteRawFrame(&r->raw, scaled ? RawFrameDrawn(&r->raw, r->fit.drawn.data()) : RawFrame(&r->raw, c.pixels.data()))) {
       r->error = "cannot write frames to standard output";
       return false;
     }
@@ -187,7 +221,9 @@ bool WriteFrame(Replayer* r, uint32_t frame) {
   char name[32];
   std::snprintf(name, sizeof name, "/frame-%06lu.png", static_cast<unsigned long>(frame));
   const std::string path = r->options.pngDir + name;
-  if (!WritePng(path, c.width, c.height, c.pixels.data())) {
+  if (scaled) FitScale(&r->fit, c.pixels.data(), r->scaled.data());
+  if (!WritePng(path, scaled ? r->fit.width : c.width, scaled ? r->fit.height : c.height,
+                scaled ? r->scaled.data() : c.pixels.data())) {
     r->error = "cannot write " + path;
     return false;
   }
@@ -206,9 +242,14 @@ void OnTick(void* context, uint32_t tick, uint32_t, int, const WorkSnapshot& s) 
   // The one the window drew then.
   const WorkSnapshot& shown = DelayedReplaySnapshot(&r->delay, s);
   // As the first mapped tick does.
-  if (!r->primed) PrimeSeenKeyOnCounts(&r->run->Display, shown);
+  if (!r->primed) {
+    WorkSnapshot places;
+    if (r->mapped) MapRows(shown, r->map, &places);
+    PrimeSeenKeyOnCounts(&r->run->Display, r->mapped ? places : shown);
+  }
   r->primed = true;
-  DrawFrame(*r->run, r->surface, shown);
+  if (r->mapped) DrawMappedFrame(*r->run, r->surface, shown, r->map, r->windowUnits * RowsPerUnit);
+  else DrawFrame(*r->run, r->surface, shown);
   if (at >= r->options.from) {
     if (!WriteFrame(r, frame)) r->failed = true;
     ++r->written;
@@ -322,6 +363,8 @@ int RunReplay(int argc, char** argv) {
   Survey survey;
   survey.from = o.from;
   survey.to = o.to;
+  static RowSurvey rowSurvey;
+  if (o.rowsGiven) survey.rows = &rowSurvey;
   const RecordReadResult first = SurveyRecording(data, &survey);
   if (!first.HeaderOk) {
     std::fprintf(stderr, "refrender: %s: %s\n", o.file.c_str(), first.Error.c_str());
@@ -330,7 +373,13 @@ int RunReplay(int argc, char** argv) {
   const RecordHeader& h = first.Header;
   if (!o.wavOut.empty()) return RunSoundExport(o.file, o.wavOut, survey, first);
   if (survey.maxUnits < h.Units) survey.maxUnits = h.Units;
-  const int width = o.zoom * WindowWidthFor(survey.maxUnits), height = o.zoom * WindowHeight;
+  const RowMap rows = ChosenRows(o.rows, rowSurvey);
+  if (o.rowsGiven && rows.Count == 0) {
+    std::fprintf(stderr, "refrender: no row sounds in the range asked for; nothing was written\n");
+    return 2;
+  }
+  const int units = o.rowsGiven ? UnitsForRows(rows) : survey.maxUnits;
+  const int width = o.zoom * WindowWidthFor(units), height = o.zoom * WindowHeight;
 
   if (o.info) {
     std::printf("frames %lu\nlast_tick %lu\nwidth %d\nheight %d\nzoom %d\nrate %s\nperiod_ms %lu\nunits %d\nmax_units %d\n"
@@ -356,6 +405,7 @@ int RunReplay(int argc, char** argv) {
     PrintSoundFacts(sound);
     if (first.Damaged) std::printf("damaged %s\n", first.Error.c_str());
     PrintSongFacts(survey, h);
+    if (o.rowsGiven) std::printf("rows_units %d\n%s", units, RowInfoText(rows, rowSurvey).c_str());
     return first.Damaged ? 1 : 0;
   }
 
@@ -381,21 +431,31 @@ int RunReplay(int argc, char** argv) {
   // Start-up as ZORVANE did it for this recording.
   r.run.reset(new DisplayRun);
   DisplayRunStart start;
-  start.Units = h.Units, start.HighSpeed = h.SpeedMode != 0, start.Alternate = (h.Flags & RecordFlagAlternate) != 0;
+  r.mapped = o.rowsGiven;
+  r.map = rows;
+  start.Units = r.mapped ? units : h.Units, start.HighSpeed = h.SpeedMode != 0, start.Alternate = (h.Flags & RecordFlagAlternate) != 0;
   start.Zoom = o.zoom;
   start.Player = PlayerWithVersion(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2]);
   start.Colours = &colours;
   StartDisplayRun(r.run.get(), start);
   InitCanvas(&r.canvas, width, height);
-  if (o.raw && o.padWidth && (o.padX + width > o.padWidth || o.padY + height > o.padHeight)) {
+  if (o.scaleWidth && (o.scaleWidth < width || o.scaleHeight < height)) {
+    std::fprintf(stderr, "refrender: --scale-to %dx%d is smaller than the %d x %d picture\n", o.scaleWidth,
+                 o.scaleHeight, width, height);
+    return 2;
+  }
+  if (o.scaleWidth) InitFitScaler(&r.fit, width, height, o.scaleWidth, o.scaleHeight);
+  if (o.scaleWidth && !o.raw) r.scaled.assign(size_t(o.scaleWidth) * size_t(o.scaleHeight), 0);
+  const int sentWidth = o.scaleWidth ? o.scaleWidth : width, sentHeight = o.scaleWidth ? o.scaleHeight : height;
+  if (o.raw && o.padWidth && (o.padX + sentWidth > o.padWidth || o.padY + sentHeight > o.padHeight)) {
     std::fprintf(stderr, "refrender: --pad %dx%d+%d+%d leaves no room for the %d x %d picture\n", o.padWidth,
-                 o.padHeight, o.padX, o.padY, width, height);
+                 o.padHeight, o.padX, o.padY, sentWidth, sentHeight);
     return 2;
   }
   // Around a picture smaller than the frame (--size): the idle grey of the
   // colours drawn in.
   if (o.raw)
-    InitRawFrames(&r.raw, width, height, o.planar, o.padWidth, o.padHeight, o.padX, o.padY,
+    InitRawFrames(&r.raw, sentWidth, sentHeight, o.planar, o.padWidth, o.padHeight, o.padX, o.padY,
                   RoleColour(colours, RoleIdle));
   if (o.raw && o.zeroCopy) HandOverFrames(&r.raw);
   for (int s = 0; s < SheetCount; ++s) r.canvas.sheets[s] = &r.sheets[s];

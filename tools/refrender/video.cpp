@@ -17,19 +17,26 @@
 #include "recording_survey.h"
 #include "theme_files.h"
 #include "video_ffmpeg.h"
+#include "video_fit_scale.h"
 #include "video_plan.h"
 #include "video_progress.h"
+#include "video_row_map.h"
 #include "video_time.h"
 
 const char VideoUsage[] =
-    "usage: refrender --replay FILE.zrec --video OUT.mp4 [--zoom 1-4 | --size WxH] [--from S] [--to S] [--compat]\n"
+    "usage: refrender --replay FILE.zrec --video OUT.mp4 [--zoom 1-4 | --size WxH [--scale fit]] [--rows used]\n"
+    "                 [--from S] [--to S] [--compat]\n"
     "                 [--audio FILE [--audio-offset S | --audio-starts-at TIME | --audio-song-start] | --no-audio]\n"
     "                 [--theme NAME|FILE] [--ffmpeg PATH] [--force] [--quiet]\n"
     "  Makes a video (.mp4 or .mkv) of the recording, one frame per recorded tick at\n"
     "  the recorded rate, every frame as the window showed it: lossless RGB H.264,\n"
     "  or with --compat 4:2:0 H.264 that browsers and phones play. --zoom Z draws\n"
     "  every pixel as a Z x Z block; --size WxH (such as 1920x1080) takes the\n"
-    "  largest zoom whose picture fits and centres it on the theme's idle colour.\n"
+    "  largest zoom whose picture fits and centres it on the theme's idle colour;\n"
+    "  with --scale fit the picture fills the frame as far as its proportions\n"
+    "  allow, at a fractional scale, sharp (each edge a pixel of mixed colour at\n"
+    "  most). --rows used shows only the rows that sound between --from and --to,\n"
+    "  packed in their order into as few units as hold them.\n"
     "  The video is in the colours the recording was made in; --theme draws it in\n"
     "  a built-in theme's or a theme file's.\n"
     "  --from and --to take the part between two points, in seconds.\n"
@@ -57,6 +64,8 @@ struct VideoOptions {
   bool compat = false, force = false, quiet = false, songStart = false, noAudio = false;
   bool offsetGiven = false;
   double offset = 0;
+  bool rowsGiven = false, fit = false;
+  RowChoice rows;
 };
 
 const char* const OtherModes[] = {"--png", "--raw", "--planar", "--pad", "--info", "--midi", "--csv"};
@@ -97,6 +106,14 @@ bool ParseVideoArgs(int argc, char** argv, VideoOptions* o, std::string* error) 
       if (!v || !*v || *end || z < MinZoom || z > MaxZoom) return needs("a number from 1 to 4");
       o->zoom = int(z);
       ++i;
+    } else if (a == "--rows") {
+      if (!v || !ParseRowChoice(v, &o->rows, error)) return v ? false : needs("used");
+      o->rowsGiven = true;
+      ++i;
+    } else if (a == "--scale") {
+      if (!v || std::strcmp(v, "fit") != 0) return needs("fit");
+      o->fit = true;
+      ++i;
     } else if (a == "--size") {
       if (!v || !ParseFrameSize(v, &o->sizeWidth, &o->sizeHeight)) return needs("WIDTHxHEIGHT, such as 1920x1080");
       ++i;
@@ -117,6 +134,7 @@ bool ParseVideoArgs(int argc, char** argv, VideoOptions* o, std::string* error) 
   }
   if (o->file.empty()) return Fail(error, "--replay needs a file");
   if (o->zoom && o->sizeWidth) return Fail(error, "give --zoom or --size, not both");
+  if (o->fit && !o->sizeWidth) return Fail(error, "--scale fit needs --size WxH, the frame it fills");
   if (o->to <= o->from) return Fail(error, "--to must lie after --from");
   const int alignments = int(o->offsetGiven) + int(!o->startsAt.empty()) + int(o->songStart);
   if (alignments > 1) return Fail(error, "give one of --audio-offset, --audio-starts-at and --audio-song-start");
@@ -342,6 +360,8 @@ int RunVideo(int argc, char** argv) {
   Survey survey;
   survey.from = o.from;
   survey.to = o.to;
+  static RowSurvey rowSurvey;
+  if (o.rowsGiven) survey.rows = &rowSurvey;
   const RecordReadResult read = SurveyRecording(data, &survey);
   if (!read.HeaderOk) return Report(o.file + ": " + read.Error);
   const RecordHeader& h = read.Header;
@@ -350,15 +370,24 @@ int RunVideo(int argc, char** argv) {
     return Report("no recorded frames in the range asked for");
   }
   const uint32_t period = h.TimerPeriod;
-  const int units = std::max(survey.maxUnits, int(h.Units));
+  // Worked out once, here, and handed to every part.
+  const RowMap rows = ChosenRows(o.rows, rowSurvey);
+  if (o.rowsGiven && rows.Count == 0) {
+    std::fprintf(stderr, "refrender: no row sounds in the range asked for; nothing was written\n");
+    return 2;
+  }
+  const int units = o.rowsGiven ? UnitsForRows(rows) : std::max(survey.maxUnits, int(h.Units));
   const int width = WindowWidthFor(units), height = WindowHeight;
 
   VideoPicture picture;
+  FitPlan fit;
   if (o.sizeWidth) {
-    if (!FitPicture(width, height, o.sizeWidth, o.sizeHeight, MaxZoom, &picture)) {
+    const bool fits = o.fit ? FitScaledPicture(width, height, o.sizeWidth, o.sizeHeight, &fit, &picture)
+                            : FitPicture(width, height, o.sizeWidth, o.sizeHeight, MaxZoom, &picture);
+    if (!fits) {
       char text[160];
-      std::snprintf(text, sizeof text, "--size %dx%d is too small: the recording's window is %d x %d at zoom 1",
-                    o.sizeWidth, o.sizeHeight, width, height);
+      std::snprintf(text, sizeof text, "--size %dx%d is too small: %s is %d x %d at zoom 1", o.sizeWidth,
+                    o.sizeHeight, o.rowsGiven ? "the picture of the rows kept" : "the recording's window", width, height);
       return Report(text);
     }
   } else {
@@ -366,7 +395,7 @@ int RunVideo(int argc, char** argv) {
   }
   if (o.compat && (picture.frameWidth % 2 || picture.frameHeight % 2))
     return Report("--compat needs an even width and height (4:2:0 colour covers 2 x 2 pixels)");
-  if (o.compat) {
+  if (o.compat && !o.fit) {  // a fitted picture blends its edges anyway
     const std::string warning = CompatWarning(picture);
     if (!warning.empty()) std::fprintf(stderr, "refrender: %s\n", warning.c_str());
   }
@@ -425,9 +454,11 @@ int RunVideo(int argc, char** argv) {
   const ProgramImage image = ReadProgramImageFile(ffmpeg);
   const int cores = CoresAvailable();
   const uint64_t physical = PhysicalMemoryBytes();
-  const EncoderPlan plan = o.compat ? PlanCompatEncoders(cores, picture.frameHeight, frameBytes, survey.inRange,
-                                                         EncoderSpaceBytes(image), physical ? physical / 2 : 4ull << 30)
-                                    : PlanEncoders(cores, frameBytes, survey.inRange, VideoMemoryBudget);
+  const EncoderPlan plan =
+      o.compat ? PlanCompatEncoders(cores, picture.frameHeight, frameBytes, survey.inRange, EncoderSpaceBytes(image),
+                                    physical ? physical / 2 : 4ull << 30)
+      : o.fit  ? PlanEncodersBeside(cores, frameBytes, survey.inRange, VideoMemoryBudget, FitSourceBytes(fit, frameBytes))
+               : PlanEncoders(cores, frameBytes, survey.inRange, VideoMemoryBudget);
   const std::vector<VideoPart> parts = SplitFrames(survey.firstInRange, survey.inRange, plan.parts, MinPartFrames);
   VideoCoding coding;
   coding.compat = o.compat;
@@ -468,9 +499,12 @@ int RunVideo(int argc, char** argv) {
   }
   const std::string ext = o.out.substr(o.out.size() - 4);
   if (!o.quiet) {
-    std::fprintf(stderr, "rendering %lu frames of %d x %d at %s frames a second (zoom %d), in %zu part%s\n",
+    char scale[48];
+    if (o.fit) std::snprintf(scale, sizeof scale, "scale %.3f, %d x %d", fit.scale, fit.width, fit.height);
+    else std::snprintf(scale, sizeof scale, "zoom %d", picture.zoom);
+    std::fprintf(stderr, "rendering %lu frames of %d x %d at %s frames a second (%s), in %zu part%s\n",
                  static_cast<unsigned long>(survey.inRange), picture.frameWidth, picture.frameHeight, rate.c_str(),
-                 picture.zoom, parts.size(), parts.size() == 1 ? "" : "s");
+                 scale, parts.size(), parts.size() == 1 ? "" : "s");
     if (o.compat && plan.threads > 0)
       std::fprintf(stderr, "ffmpeg is a %s program, with %d GB of address space for each encoder: %d encoder thread%s%s\n",
                    MachineName(image), int(AddressSpaceBytes(image) >> 30), plan.threads, plan.threads == 1 ? "" : "s",
@@ -500,6 +534,8 @@ int RunVideo(int argc, char** argv) {
     source.args = {"--replay", o.file, "--raw", "--zero-copy", "--from", from, "--to", to};
     if (SourceIsPlanar(coding)) source.args.push_back("--planar");
     if (picture.padded) source.args.insert(source.args.end(), {"--pad", PadArgument(picture)});
+    if (o.fit) source.args.insert(source.args.end(), {"--scale-to", std::to_string(fit.width) + "x" + std::to_string(fit.height)});
+    if (o.rowsGiven) source.args.insert(source.args.end(), {"--rows", RowListText(rows)});
     source.args.insert(source.args.end(), themeArgs.begin(), themeArgs.end());
     source.output = frames.write;
     source.errors = sourceErrors.write;

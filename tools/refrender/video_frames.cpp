@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int Run = 64;  // pixels compared and converted as one
+constexpr int Run = RawRun;  // pixels compared and converted as one
 
 int RunsPerRow(const RawFrames* f) { return (f->width + Run - 1) / Run; }
 
@@ -49,6 +49,25 @@ void Convert(const RawFrames* f, const uint32_t* src, int count, size_t at, uint
   }
 }
 
+// Brings the ring's next frame up to frame `now`: every run that changed
+// since that frame was last made.
+const std::vector<uint8_t>& Converted(RawFrames* f, uint32_t now) {
+  const int runs = RunsPerRow(f);
+  const size_t slot = now % f->ring.size();
+  std::vector<uint8_t>& bytes = f->ring[slot];
+  const uint32_t since = f->converted[slot];
+  for (int row = 0; row < f->height; ++row) {
+    for (int k = 0; k < runs; ++k) {
+      if (f->changed[size_t(row) * size_t(runs) + size_t(k)] <= since) continue;
+      const size_t src = size_t(row) * size_t(f->width) + size_t(k) * Run;
+      const size_t at = size_t(f->y + row) * size_t(f->frameWidth) + size_t(f->x) + size_t(k) * Run;
+      Convert(f, f->last.data() + src, std::min(Run, f->width - k * Run), at, bytes.data());
+    }
+  }
+  f->converted[slot] = now;
+  return bytes;
+}
+
 }  // namespace
 
 void InitRawFrames(RawFrames* f, int width, int height, bool planar, int frameWidth, int frameHeight, int x, int y,
@@ -81,21 +100,15 @@ const std::vector<uint8_t>& RawFrame(RawFrames* f, const uint32_t* pixels) {
       f->changed[size_t(row) * size_t(runs) + size_t(k)] = now;
     }
   }
-  // Bring the ring's next frame up to now: every run that changed since
-  // that frame was last made.
-  const size_t slot = now % f->ring.size();
-  std::vector<uint8_t>& bytes = f->ring[slot];
-  const uint32_t since = f->converted[slot];
-  for (int row = 0; row < f->height; ++row) {
-    for (int k = 0; k < runs; ++k) {
-      if (f->changed[size_t(row) * size_t(runs) + size_t(k)] <= since) continue;
-      const size_t src = size_t(row) * size_t(f->width) + size_t(k) * Run;
-      const size_t at = size_t(f->y + row) * size_t(f->frameWidth) + size_t(f->x) + size_t(k) * Run;
-      Convert(f, f->last.data() + src, std::min(Run, f->width - k * Run), at, bytes.data());
-    }
-  }
-  f->converted[slot] = now;
-  return bytes;
+  return Converted(f, now);
+}
+
+const std::vector<uint8_t>& RawFrameDrawn(RawFrames* f, const uint8_t* drawn) {
+  const uint32_t now = ++f->frames;
+  const size_t runs = size_t(RunsPerRow(f)) * size_t(f->height);
+  for (size_t i = 0; i < runs; ++i)
+    if (drawn[i]) f->changed[i] = now;
+  return Converted(f, now);
 }
 
 bool HandOverFrames(RawFrames* f) {

@@ -28,6 +28,10 @@ void InitRawFrames(RawFrames* f, int width, int height, bool planar, int frameWi
                    uint32_t backdrop);
 // The frame for the canvas's pixels now; valid until the next call.
 const std::vector<uint8_t>& RawFrame(RawFrames* f, const uint32_t* pixels);
+// The same for a canvas its maker draws straight into `last`, saying where
+// it drew: per row, a byte for each run of RawRun pixels.
+constexpr int RawRun = 64;
+const std::vector<uint8_t>& RawFrameDrawn(RawFrames* f, const uint8_t* drawn);
 
 // On Linux, when standard output is a pipe: the frames' pages are handed to
 // it rather than copied in (its reader must copy them out, as ffmpeg does).
