@@ -11,7 +11,7 @@ constexpr uint32_t BlockFrames = 32;     // pitch, gain and pan are worked out a
 constexpr double AttackS = 0.004;        // short enough to mark the onset, long enough not to click
 constexpr double ReleaseS = 0.060;
 constexpr double GainSmoothS = 0.003;    // volume changes (masks, fade, pause) glide, without clicks
-constexpr float VoiceGain = 0.14f;       // a full-volume voice; many sound at once
+constexpr float VoiceGain = 0.11f;       // a full-volume voice; the demo song sounds 20 and more at once
 constexpr double VibratoGrowS = 0.2;     // vibrato grows in, as the record shows it
 
 // The sustain each kind decays to after the attack, and how fast.
