@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,10 @@ void FeedSound(uint32_t nowMs, std::vector<VoiceChange>* changes, VoiceSound* se
     QueueSound(atUs, slot, p.seq.kind[slot], v);
     sent[slot] = v;
   };
-  for (const VoiceChange& c : *changes) send(c.slot, int64_t(c.songUs) + songOffsetUs, c.songUs, c.sound);
+  // No later than now: a command's changes carry the song time they came at,
+  // which a restart of the song since has taken back to 0.
+  for (const VoiceChange& c : *changes)
+    send(c.slot, std::min(int64_t(c.songUs) + songOffsetUs, clockUs), c.songUs, c.sound);
   changes->clear();
   for (int i = 0; i < MaxChannels; ++i) send(uint8_t(i), clockUs, p.songMs * 1000, PlayerVoiceSound(p, i));
 }

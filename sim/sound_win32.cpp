@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ namespace {
 // publishing tick that hands it late, the rest what the device holds.
 constexpr int64_t DelayUs = 80000;
 constexpr int64_t MarginUs = 30000;
-constexpr uint32_t ChunkFrames = SynthRate / 200;  // 5 ms a write
-constexpr int Buffers = 64;                        // room for a stall of a third of a second
+constexpr uint32_t ChunkFrames = SynthRate / 100;  // 10 ms a write
+constexpr int Buffers = 32;                         // room for a stall of a third of a second
 constexpr int64_t CatchUpFrames = SynthRate / 5;   // behind by more: what was missed is dropped
 constexpr int Channels = 2;
 
@@ -132,7 +133,9 @@ DWORD WINAPI SoundThread(LPVOID) {
       int64_t played = 0;
       if (Played(&played)) timeline.DeviceLag(synth.Position() - played);
     }
-    Sleep(2);
+    // Until the next piece is due (a stall is retried a piece later).
+    const int64_t due = synth.Position() + ChunkFrames - timeline.RenderLimit(UsSinceStart());
+    Sleep(DWORD(std::clamp<int64_t>(due * 1000 / SynthRate + 1, 1, 10)));
   }
 }
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-constexpr int TableSize = 1024;
+constexpr int TableBits = 12;  // fine enough to need no interpolation (spurs below -70 dB)
+constexpr int TableSize = 1 << TableBits;
+constexpr int FractionBits = 32 - TableBits;
 constexpr uint32_t BlockFrames = 32;     // pitch, gain and pan are worked out a block at a time
 constexpr double AttackS = 0.004;        // short enough to mark the onset, long enough not to click
 constexpr double ReleaseS = 0.060;
@@ -32,10 +35,10 @@ float Table(int kind, int i) {
 }
 
 struct Tables {
-  float wave[3][TableSize + 1];  // 0 sine (high notes), 1 FM, 2 SSG; one extra for interpolation
+  float wave[3][TableSize];  // 0 sine (high notes), 1 FM, 2 SSG
   Tables() {
     for (int k = 0; k < 3; ++k)
-      for (int i = 0; i <= TableSize; ++i) wave[k][i] = Table(k, i % TableSize);
+      for (int i = 0; i < TableSize; ++i) wave[k][i] = Table(k, i);
   }
 };
 
@@ -45,6 +48,20 @@ const Tables& Waves() {
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Cycles per sample as a step of the 32-bit phase; kept below the Nyquist rate.
+uint32_t PhaseStep(double hz, uint32_t rate) { return uint32_t(std::min(hz / rate, 0.45) * 4294967296.0); }
+
+// Round to the nearest integer without a library call or a change of the
+// FPU's rounding mode (both slow on 32-bit x86): adding 1.5 x 2^23 leaves the
+// rounded value in a float's low mantissa bits. For |x| < 2^22.
+int32_t RoundToInt(float x) {
+  volatile float y = x + 12582912.0f;  // stored, so it is rounded to a float
+  const float stored = y;
+  int32_t bits;
+  std::memcpy(&bits, &stored, sizeof bits);
+  return (bits & 0x7FFFFF) - 0x400000;
+}
 
 float SoftClip(float x) {
   const float knee = 0.75f, room = 0.25f;
@@ -99,7 +116,7 @@ double Synth::Hz(const Voice& v) const {
 void Synth::Update(Voice* v) {
   const VoiceSound& s = v->sound;
   const double hz = Hz(*v);
-  v->step = std::min(hz / rate_, 0.45);
+  v->step = PhaseStep(hz, rate_);
   v->gainTarget = VoiceGain * float(s.volume) / 127.0f;
   // Equal power across the field; the middle (or no position) as loud as before.
   const double angle = s.pan ? (double(s.pan) - 1) / 254.0 * (Pi / 2) : Pi / 4;
@@ -141,55 +158,67 @@ void Synth::Mix(float* acc, uint32_t frames) {
   const float smooth = smooth_;
   for (Voice& v : voice_) {
     if (v.stage == Stage::Idle) continue;
-    if (v.sound.vibDepth && v.sound.vibRate) v.step = std::min(Hz(v) / rate_, 0.45);
+    if (v.sound.vibDepth && v.sound.vibRate) v.step = PhaseStep(Hz(v), rate_);
     const Decay d = DecayOf[v.kind];
     const float keep = keep_[v.kind];
-    const float* table = waves.wave[v.kind == 2 ? 2 : (v.step > 2500.0 / rate_ ? 0 : 1)];
+    const float* table = waves.wave[v.kind == 2 ? 2 : (v.step > PhaseStep(2500, rate_) ? 0 : 1)];
     const bool noise = v.kind == 3;
+    // The state in locals: the stores to acc could alias the voice's floats.
+    Stage stage = v.stage;
+    float env = v.env, gain = v.gain, low = v.low;
+    uint32_t phase = v.phase, state = v.noise;
+    const float envStep = v.envStep, target = v.gainTarget, left = v.left, right = v.right, lowCoef = v.lowCoef;
+    const float floor = d.floor;
+    const uint32_t step = v.step;
     for (uint32_t i = 0; i < frames; ++i) {
-      switch (v.stage) {
+      switch (stage) {
         case Stage::Attack:
-          v.env += v.envStep;
-          if (v.env >= 1) {
-            v.env = 1;
-            v.stage = Stage::Hold;
+          env += envStep;
+          if (env >= 1) {
+            env = 1;
+            stage = Stage::Hold;
           }
           break;
         case Stage::Hold:
-          v.env = d.floor + (v.env - d.floor) * keep;
-          if (noise && v.env < 1e-3f) v.stage = Stage::Release;
+          env = floor + (env - floor) * keep;
+          if (noise && env < 1e-3f) stage = Stage::Release;
           break;
         case Stage::Release:
-          v.env -= v.envStep;
-          if (v.env <= 0) {
-            v.env = 0;
-            v.stage = Stage::Idle;
+          env -= envStep;
+          if (env <= 0) {
+            env = 0;
+            stage = Stage::Idle;
           }
           break;
         case Stage::Idle: break;
       }
-      if (v.stage == Stage::Idle) break;
-      v.gain += (v.gainTarget - v.gain) * smooth;
+      if (stage == Stage::Idle) break;
+      if (gain != target) {
+        gain += (target - gain) * smooth;
+        if (std::fabs(gain - target) < 1e-6f) gain = target;
+      }
       float s;
       if (noise) {
-        v.noise ^= v.noise << 13;
-        v.noise ^= v.noise >> 17;
-        v.noise ^= v.noise << 5;
-        const float w = float(int32_t(v.noise)) * (1.0f / 2147483648.0f);
-        v.low += v.lowCoef * (w - v.low);
-        s = v.low * 1.5f;
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const float w = float(int32_t(state)) * (1.0f / 2147483648.0f);
+        low += lowCoef * (w - low);
+        s = low * 1.5f;
       } else {
-        v.phase += v.step;
-        if (v.phase >= 1) v.phase -= 1;
-        const double x = v.phase * TableSize;
-        const int k = int(x);
-        const float f = float(x - k);
-        s = table[k] + (table[k + 1] - table[k]) * f;
+        phase += step;
+        s = table[phase >> FractionBits];
       }
-      s *= v.env * v.gain;
-      acc[2 * i] += s * v.left;
-      acc[2 * i + 1] += s * v.right;
+      s *= env * gain;
+      acc[2 * i] += s * left;
+      acc[2 * i + 1] += s * right;
     }
+    v.stage = stage;
+    v.env = env;
+    v.gain = gain;
+    v.low = low;
+    v.phase = phase;
+    v.noise = state;
     v.age += frames;
   }
 }
@@ -207,7 +236,7 @@ void Synth::Render(int16_t* out, uint32_t frames) {
     done += n;
   }
   queue_.erase(queue_.begin(), queue_.begin() + ptrdiff_t(head));
-  for (size_t i = 0; i < acc_.size(); ++i) out[i] = int16_t(std::lround(SoftClip(acc_[i]) * 32767.0f));
+  for (size_t i = 0; i < acc_.size(); ++i) out[i] = int16_t(RoundToInt(SoftClip(acc_[i]) * 32767.0f));
 }
 
 SoundTimeline::SoundTimeline(uint32_t rate, int64_t delayUs, int64_t marginUs)
@@ -219,7 +248,7 @@ int64_t SoundTimeline::SampleAt(int64_t clockUs) const {
 
 void SoundTimeline::DeviceLag(int64_t lagSamples) {
   // Readings while the device starts up are left out; where the lag settles
-  // is the mean of the next few seconds' (at a write every few ms).
+  // is the mean of the next few seconds' (at a write every 10 ms).
   constexpr uint64_t Warm = 400, Settle = 1200, TurnEvery = 4;
   constexpr double Smooth = 1.0 / 512;
   ++readings_;

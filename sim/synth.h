@@ -36,8 +36,8 @@ class Synth {
     uint8_t kind = 1;
     VoiceSound sound;
     Stage stage = Stage::Idle;
-    double phase = 0;   // cycles, 0..1
-    double step = 0;    // cycles per sample
+    uint32_t phase = 0;  // a whole cycle is 2^32
+    uint32_t step = 0;   // per sample
     float env = 0;      // the envelope's level now
     float envStep = 0;  // per sample, in attack and release
     float gain = 0, gainTarget = 0;

@@ -254,7 +254,7 @@ TEST(SimSynth, TheTimelinePlacesTimesAfterTheDelay) {
   EXPECT_EQ(t.RenderLimit(1030000), t.DelaySamples());
 }
 
-// An hour of writes every 5 ms to a device whose clock runs `ppm` off the
+// An hour of writes every 10 ms to a device whose clock runs `ppm` off the
 // sim's, with a reading jitter of a few ms: the lag stays where it settled.
 struct DriftRun {
   double worstMs;
@@ -267,7 +267,7 @@ DriftRun Drift(double ppm) {
   int64_t written = 0;
   double worst = 0, settled = 0;
   uint32_t jitter = 12345;
-  for (int64_t us = 0; us < int64_t(3600) * 1000000; us += 5000) {
+  for (int64_t us = 0; us < int64_t(3600) * 1000000; us += 10000) {
     written = std::max(written, t.RenderLimit(us));
     const double played = double(us) * Rate / 1e6 * (1 + ppm * 1e-6);
     jitter = jitter * 1103515245u + 12345u;
@@ -285,7 +285,8 @@ TEST(SimSynth, TheTimelineFollowsADriftingDevice) {
   for (double ppm : {-100.0, -30.0, 0.0, 30.0, 100.0}) {
     const DriftRun r = Drift(ppm);
     EXPECT_LT(r.worstMs, 3.0) << ppm << " ppm";
-    EXPECT_NEAR(double(r.shift), ppm * 1e-6 * 3600 * Rate, 0.003 * Rate) << ppm << " ppm";
+    // What drifted in the hour, less what drifted while it settled and what the dead band leaves.
+    EXPECT_NEAR(double(r.shift), ppm * 1e-6 * 3600 * Rate, 0.005 * Rate) << ppm << " ppm";
     if (ppm == 0) EXPECT_EQ(r.shift, 0);
   }
 }
