@@ -172,7 +172,11 @@ def case_midi_notes_at_their_pitch_and_time():
               (statistics.mean(offsets), sd, max(offsets) - min(offsets)))
         for note, ch, ms, at_ms, off, found in rows:
             check(found == note, "the note at %.1f ms sounds as MIDI %d, not %d" % (ms, found, note))
-        check(sd <= 2.0, "onsets spread by %.3f ms (standard deviation) against the file's times" % sd)
+        steps = [(i, b - a) for i, (a, b) in enumerate(zip(offsets, offsets[1:])) if abs(b - a) > 2]
+        check(sd <= 2.0, "onsets spread by %.3f ms (standard deviation) against the file's times%s" %
+              (sd, "; the offset steps by %s (sound lost or added between player and sink there, the notes "
+                   "around it keep their spacing)" % ", ".join("%+.1f ms after note %d" % (d, i + 1) for i, d in steps)
+               if steps else ""))
 
 
 def case_demo_song_sounds_and_masks_silence_it():

@@ -243,6 +243,31 @@ TEST(SimSynth, AMaskedChannelAndAPausedSongAreSilent) {
   EXPECT_LE(loud, 1);
 }
 
+TEST(SimSynth, TheVoiceFollowsPauseFadeAndStop) {
+  PlayerState p;
+  PlayerLoad(&p, FourNotes(), true);
+  PlayerAdvance(&p, 100);
+  const VoiceSound playing = PlayerVoiceSound(p, 0);
+  EXPECT_TRUE(playing.on);
+  EXPECT_EQ(playing.volume, 100 * 100 / 127);  // velocity x the channel's level
+  EXPECT_EQ(playing.pitch, 3 * 12 * 64);       // o4 c: key 36
+  PlayerCommand(&p, 4, 0);                     // pause: held, silent
+  EXPECT_TRUE(PlayerVoiceSound(p, 0).on);
+  EXPECT_EQ(PlayerVoiceSound(p, 0).volume, 0);
+  PlayerCommand(&p, 4, 0);
+  EXPECT_EQ(PlayerVoiceSound(p, 0), playing);
+  PlayerCommand(&p, 5, 1);  // fade over 250 ms
+  PlayerAdvance(&p, 125);
+  EXPECT_NEAR(PlayerVoiceSound(p, 0).volume, playing.volume / 2, 1);
+  PlayerAdvance(&p, 200);
+  EXPECT_FALSE(PlayerVoiceSound(p, 0).on);  // the fade ended in a stop
+  PlayerCommand(&p, 2, 0);
+  PlayerAdvance(&p, 10);
+  EXPECT_TRUE(PlayerVoiceSound(p, 0).on);
+  PlayerCommand(&p, 3, 0);
+  EXPECT_FALSE(PlayerVoiceSound(p, 0).on);
+}
+
 TEST(SimSynth, TheTimelinePlacesTimesAfterTheDelay) {
   SoundTimeline t(Rate, 80000, 30000);
   t.Start(1000000);
