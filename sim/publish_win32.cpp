@@ -84,7 +84,8 @@ void FeedSound(uint32_t nowMs, std::vector<VoiceChange>* changes, VoiceSound* se
   const int64_t clockUs = int64_t(nowMs) * 1000, songOffsetUs = clockUs - int64_t(p.songMs) * 1000;
   auto send = [&](uint8_t slot, int64_t atUs, uint64_t songUs, const VoiceSound& v) {
     if (v == sent[slot]) return;
-    if (v.on && v.keyOnCount != sent[slot].keyOnCount) struck->push_back(Struck{slot, p.seq.kind[slot], p.seq.channelNo[slot], v.key, songUs});
+    if (v.on && v.keyOnCount != sent[slot].keyOnCount)
+      struck->push_back(Struck{slot, p.seq.kind[slot], p.seq.channelNo[slot], v.key, songUs});
     QueueSound(atUs, slot, p.seq.kind[slot], v);
     sent[slot] = v;
   };

@@ -16,8 +16,8 @@ namespace {
 
 // An event's sample is its moment on the clock plus DelayUs: MarginUs for a
 // publishing tick that hands it late, the rest what the device holds.
-constexpr int64_t DelayUs = 80000;
-constexpr int64_t MarginUs = 30000;
+constexpr int64_t DelayUs = 150000;
+constexpr int64_t MarginUs = 50000;
 constexpr uint32_t ChunkFrames = SynthRate / 100;  // 10 ms a write
 constexpr int Buffers = 32;                         // room for a stall of a third of a second
 constexpr int64_t CatchUpFrames = SynthRate / 5;   // behind by more: what was missed is dropped
