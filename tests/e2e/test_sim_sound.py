@@ -167,6 +167,10 @@ def case_midi_notes_at_their_pitch_and_time():
         for note, ch, ms, at_ms, off, found in rows:
             print("%4d  %-4s  %9.3f  %10.3f  %9.3f  %+8.3f          %d %s" %
                   (note, "SSG" if ch == 1 else "FM", ms, at_ms, off, off - base, found, "ok" if found == note else "WRONG"))
+        # The log's clock: each note struck (its area written) within a publishing tick or so of its time.
+        struck = [n["clockus"] - n["songus"] for n in notes]
+        print("struck after the note's time, from the earliest: %s ms" %
+              " ".join("%.1f" % ((v - min(struck)) / 1000) for v in struck))
         sd = statistics.pstdev(offsets)
         print("offset: mean %.3f ms, standard deviation %.3f ms, range %.3f ms" %
               (statistics.mean(offsets), sd, max(offsets) - min(offsets)))
