@@ -76,7 +76,7 @@ fi
 
 READY=$DEMO/sim.ready
 rm -f "$READY"
-SIM_ARGS=(--ready-file "$(winpath "$DEMO")\\sim.ready")
+SIM_ARGS=(--sound --ready-file "$(winpath "$DEMO")\\sim.ready")
 [ -n "$SONG" ] && SIM_ARGS+=(--play "$(winpath "$SONG")")
 # The player's own errors (a song it cannot play) reach the terminal.
 wine "$WIN32_BUILD/keltra-sim.exe" "${SIM_ARGS[@]}" >/dev/null &

@@ -43,6 +43,8 @@
 //   --watch-mutex            hold the mutex between writes, let go for a moment after
 //                            each and log MUTEX-TAKEN the first time another process
 //                            takes it in such a moment
+//   --sound                  play the notes aloud (waveOut), each at its own sample;
+//                            with --log, a SOUND line for every note (see README.md)
 //   --join                   a launcher's start (try-it.cmd), with --ready-file: when a
 //                            player already runs, start none and write
 //                              running pid=<n> same=<0|1>
@@ -259,6 +261,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   if (!CreateSharedArea(&error)) return Fail(error);
   if (!Sim.opts.noWindow && !CreateSimWindow(instance)) return Fail("cannot create the window");
+  if (Sim.opts.sound && !StartSound(&error)) {
+    // The display needs no sound: the sim goes on silent and says why.
+    LogLine("SOUND-FAILED reason=" + error);
+    WriteStandardError("keltra-sim: no sound: " + error + "\n");
+  }
   if (!StartPublisher()) return Fail("cannot start publishing");
   if (!Sim.opts.readyPath.empty()) WriteReadyFile();
 

@@ -98,6 +98,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
       if (!number(&o.exitAfterMs)) return false;
     } else if (a == "--log-notes") {
       o.logNotes = true;
+    } else if (a == "--sound") {
+      o.sound = true;
     } else if (a == "--no-window") {
       o.noWindow = true;
     } else if (a == "--show-window") {
@@ -174,6 +176,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* out, std:
   }
   if (!o.scenarioStartPath.empty() && o.scenarioPath.empty()) {
     *error = "--scenario-start needs --scenario";
+    return false;
+  }
+  if (!o.scenarioPath.empty() && o.sound) {
+    *error = "--scenario and --sound exclude each other: a scenario plays no notes";
     return false;
   }
   if (!o.scenarioPath.empty() && !o.playPath.empty()) {

@@ -33,6 +33,7 @@ struct SimOptions {
   bool mutexMinimalRights = false;  // --mutex-minimal-rights
   bool watchMutex = false;          // --watch-mutex
   bool logNotes = false;            // --log-notes: a NOTE line for every key-on
+  bool sound = false;               // --sound: play the notes aloud
   bool join = false;                // --join: a launcher's start (try-it.cmd), see main_win32.cpp
 };
 

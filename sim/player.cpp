@@ -13,12 +13,19 @@ constexpr double Pi = 3.14159265358979323846;
 
 uint32_t TempoAt(const Sequence& s, size_t index) { return s.tempo[index].usPerBeat; }
 
-void ReleaseAll(PlayerState* p) {
-  for (auto& v : p->voice) {
+void Changed(PlayerState* p, int slot, uint64_t songUs) {
+  if (p->voiceChanges) p->voiceChanges->push_back(VoiceChange{uint8_t(slot), songUs, PlayerVoiceSound(*p, slot)});
+}
+
+void ReleaseAll(PlayerState* p, uint64_t songUs) {
+  for (int i = 0; i < MaxChannels; ++i) {
+    VoiceState& v = p->voice[i];
+    const bool sounded = v.note <= 95;
     if (!v.released) v.releaseMs = p->songMs;
     v.released = true;
     v.note = 255;
     v.hold = false;
+    if (sounded) Changed(p, i, songUs);
   }
 }
 
@@ -56,12 +63,12 @@ void Start(PlayerState* p) {
 }
 
 void Stop(PlayerState* p) {
-  ReleaseAll(p);
+  ReleaseAll(p, p->songMs * 1000);
   p->transport = Transport::Stopped;
   p->fadeTotalMs = p->fadeLeftMs = 0;
 }
 
-void Apply(PlayerState* p, const SeqEvent& e) {
+void Apply(PlayerState* p, const SeqEvent& e, uint64_t songUs) {
   if (e.slot >= MaxChannels) return;
   VoiceState& v = p->voice[e.slot];
   switch (e.op) {
@@ -101,6 +108,7 @@ void Apply(PlayerState* p, const SeqEvent& e) {
       if (e.a >= 0 && e.a < 4) v.extraEffect[e.a] = uint16_t(e.b);
       break;
   }
+  Changed(p, e.slot, songUs);
 }
 
 // Moves the song position on by the time in p->budget.
@@ -121,12 +129,14 @@ void Step(PlayerState* p) {
     }
     p->budget -= need;
     p->tick = target;
+    // The budget left is the time since this tick: the tick's own song time.
+    const uint64_t songUs = p->songMs * 1000 - p->budget / s.ticksPerBeat;
     while (p->nextEvent < s.events.size() && s.events[p->nextEvent].tick <= p->tick)
-      Apply(p, s.events[p->nextEvent++]);
+      Apply(p, s.events[p->nextEvent++], songUs);
     while (p->tempoIndex + 1 < s.tempo.size() && s.tempo[p->tempoIndex + 1].tick <= p->tick)
       ++p->tempoIndex;
     if (p->tick >= s.lengthTicks) {
-      ReleaseAll(p);
+      ReleaseAll(p, songUs);
       Rewind(p, s.loopTick);
       ++p->loopCount;
       if (++wraps >= MaxWrapsPerAdvance) {
@@ -188,6 +198,25 @@ void PlayerAdvance(PlayerState* p, uint32_t ms) {
   p->songMs += ms;
   p->budget += uint64_t(ms) * 1000u * p->seq.ticksPerBeat;
   Step(p);
+}
+
+VoiceSound PlayerVoiceSound(const PlayerState& p, int slot) {
+  VoiceSound out;
+  if (slot < 0 || slot >= MaxChannels || !p.seq.inUse[slot]) return out;
+  const VoiceState& v = p.voice[slot];
+  out.on = v.note <= 95 && p.transport != Transport::Stopped;
+  out.keyOnCount = v.keyOnCount;
+  out.key = v.lastNote;
+  if (v.lastNote <= 95) out.pitch = std::clamp(v.lastNote * 64 + v.bend, 0, 32767);
+  out.detune = v.detune;
+  uint32_t vol = uint32_t(v.velocity) * v.level / 127;
+  if (p.fadeTotalMs) vol = Scale(vol, p.fadeLeftMs, p.fadeTotalMs);
+  if (p.masks[slot] || p.transport == Transport::Paused) vol = 0;
+  out.volume = uint8_t(std::min<uint32_t>(vol, 127));
+  out.pan = v.pan;
+  out.vibDepth = v.vibDepth;
+  out.vibRate = v.vibRate;
+  return out;
 }
 
 int32_t PlayerTempo(const PlayerState& p) {

@@ -37,6 +37,33 @@ struct KeyOnNote {
   uint64_t songMs;
 };
 
+// How a channel sounds at a moment, for the sim's synth: the record's pitch
+// and volume, and whether a key still sounds.
+struct VoiceSound {
+  bool on = false;         // a key is down or held, and the song is not stopped
+  uint8_t keyOnCount = 0;  // moves on with every key-on: the note is struck again
+  uint8_t key = 255;
+  int32_t pitch = 0;       // 1/64 semitone above key 0, the bend included
+  int16_t detune = 0;      // cents
+  uint8_t volume = 0;      // 0..127 as the record shows it (masks, fade); 0 while paused
+  uint8_t pan = 128;       // 1..255, 128 the middle (0: none)
+  int32_t vibDepth = 0;    // 1/64 semitone
+  int32_t vibRate = 0;     // 1/100 Hz
+  bool operator==(const VoiceSound& o) const {
+    return on == o.on && keyOnCount == o.keyOnCount && key == o.key && pitch == o.pitch && detune == o.detune &&
+           volume == o.volume && pan == o.pan && vibDepth == o.vibDepth && vibRate == o.vibRate;
+  }
+  bool operator!=(const VoiceSound& o) const { return !(*this == o); }
+};
+
+// A channel's sound as an event left it, at the exact song time of the
+// event's tick (microseconds on the songMs timeline).
+struct VoiceChange {
+  uint8_t slot;
+  uint64_t songUs;
+  VoiceSound sound;
+};
+
 struct PlayerState {
   Sequence seq;
   Transport transport = Transport::Stopped;
@@ -51,6 +78,7 @@ struct PlayerState {
   uint8_t masks[MaxChannels] = {};
   VoiceState voice[MaxChannels];
   std::vector<KeyOnNote>* keyOns = nullptr;  // when set, every key-on is added here
+  std::vector<VoiceChange>* voiceChanges = nullptr;  // when set, every channel event is added here
 };
 
 // Takes a new song and starts it from the top (or leaves it stopped).
@@ -65,5 +93,7 @@ void PlayerSetMasks(PlayerState* p, const uint8_t masks[128]);
 void PlayerAdvance(PlayerState* p, uint32_t ms);
 // What the work area shows now.
 void PlayerImage(const PlayerState& p, WorkImage* img);
+// How channel `slot` sounds now.
+VoiceSound PlayerVoiceSound(const PlayerState& p, int slot);
 // Beats per minute of the tempo now in force, rounded.
 int32_t PlayerTempo(const PlayerState& p);

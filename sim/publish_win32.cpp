@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,34 @@ void BuildArea(uint32_t now, uint8_t* area, uint32_t size) {
   LeaveCriticalSection(&Sim.lock);
 }
 
+// A key-on the sound plays, for its log line once the area shows it.
+struct Struck {
+  uint8_t slot, kind, no, key;
+  uint64_t songUs;
+};
+
+// --sound, under the lock after each advance: every change the player made
+// goes out at its own moment (song time stands still while paused, so the
+// moment is the advance's clock less the song time since), and what no event
+// told (masks, fade, pause, stop, a new song) at the advance's clock.
+void FeedSound(uint32_t nowMs, std::vector<VoiceChange>* changes, VoiceSound* sent, std::vector<Struck>* struck) {
+  const PlayerState& p = Sim.player;
+  const int64_t clockUs = int64_t(nowMs) * 1000, songOffsetUs = clockUs - int64_t(p.songMs) * 1000;
+  auto send = [&](uint8_t slot, int64_t atUs, uint64_t songUs, const VoiceSound& v) {
+    if (v == sent[slot]) return;
+    if (v.on && v.keyOnCount != sent[slot].keyOnCount)
+      struck->push_back(Struck{slot, p.seq.kind[slot], p.seq.channelNo[slot], v.key, songUs});
+    QueueSound(atUs, slot, p.seq.kind[slot], v);
+    sent[slot] = v;
+  };
+  // No later than now: a command's changes carry the song time they came at,
+  // which a restart of the song since has taken back to 0.
+  for (const VoiceChange& c : *changes)
+    send(c.slot, std::min(int64_t(c.songUs) + songOffsetUs, clockUs), c.songUs, c.sound);
+  changes->clear();
+  for (int i = 0; i < MaxChannels; ++i) send(uint8_t(i), clockUs, p.songMs * 1000, PlayerVoiceSound(p, i));
+}
+
 bool Owned(DWORD wait) { return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED; }
 
 // --watch-mutex: the mutex is held between writes too and let go only for a
@@ -90,11 +119,14 @@ DWORD WINAPI PublisherThread(LPVOID) {
   std::vector<uint8_t> area(Sim.writable);
   std::vector<KeyOnNote> keyOns;
   std::vector<std::string> noteLines;
-  if (Sim.opts.logNotes) {
-    EnterCriticalSection(&Sim.lock);
-    Sim.player.keyOns = &keyOns;
-    LeaveCriticalSection(&Sim.lock);
-  }
+  std::vector<VoiceChange> changes;
+  std::vector<Struck> struck;
+  VoiceSound sent[MaxChannels];
+  const bool sound = SoundRunning();
+  EnterCriticalSection(&Sim.lock);
+  if (Sim.opts.logNotes) Sim.player.keyOns = &keyOns;
+  if (sound) Sim.player.voiceChanges = &changes;
+  LeaveCriticalSection(&Sim.lock);
   uint32_t last = MsSinceStart();
   for (;;) {
     uint32_t now = MsSinceStart();
@@ -106,6 +138,7 @@ DWORD WINAPI PublisherThread(LPVOID) {
                           " no=" + std::to_string(Sim.player.seq.channelNo[k.slot]) +
                           " key=" + std::to_string(k.note) + " ms=" + std::to_string(k.songMs));
     keyOns.clear();
+    if (sound) FeedSound(now, &changes, sent, &struck);
     LeaveCriticalSection(&Sim.lock);
     for (const std::string& line : noteLines) LogLine(line);  // outside the lock: the log may be slow
     noteLines.clear();
@@ -121,6 +154,15 @@ DWORD WINAPI PublisherThread(LPVOID) {
           if (Sim.mutex) ReleaseMutex(Sim.mutex);
         }
       }
+    }
+    if (!struck.empty()) {
+      // The moment the area showed them: the sound path's latency is measured from here.
+      const std::string clock = " clockus=" + std::to_string(ClockUs());
+      for (const Struck& n : struck)
+        LogLine("SOUND slot=" + std::to_string(n.slot) + " kind=" + std::to_string(n.kind) +
+                " no=" + std::to_string(n.no) + " key=" + std::to_string(n.key) +
+                " songus=" + std::to_string(n.songUs) + clock);
+      struck.clear();
     }
     if (Sim.mutex && Sim.opts.watchMutex) LendMutex();
     Sleep(PublishPeriodMs);

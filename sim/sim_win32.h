@@ -36,3 +36,11 @@ uint32_t MsSinceStart();
 bool CreateSimWindow(HINSTANCE instance);
 bool CreateSharedArea(std::string* error);
 bool StartPublisher();
+
+// --sound (sound_win32.cpp): opens the device and starts the output thread.
+bool StartSound(std::string* error);
+bool SoundRunning();
+// A channel's sound from `clockUs` on (microseconds since the sim's start).
+void QueueSound(int64_t clockUs, uint8_t slot, uint8_t kind, const VoiceSound& sound);
+// Now on timeGetTime's timeline, in microseconds.
+uint64_t ClockUs();

@@ -1,6 +1,7 @@
 @echo off
 rem Starts the simulated KELTRA player beside this file and then ZORVANE from
-rem the folder above, so the display can be seen without the real player. The
+rem the folder above, so the display can be seen without the real player, and
+rem its song heard (--sound; the player stays silent without a sound device). The
 rem player stays minimised; close it by its taskbar button. Run again while it
 rem plays, this starts ZORVANE against it at once; while another player runs,
 rem the simulated one says so and ZORVANE shows that player.
@@ -15,7 +16,7 @@ set "READY=%TEMP%\keltra-sim-ready-%RANDOM%%RANDOM%.txt"
 if exist "%READY%" del "%READY%"
 rem --join: the player writes how its start went to the ready file, also when
 rem another player already runs or it cannot start (it then says why in a box).
-start "" "%HERE%keltra-sim.exe" --show-window --join --ready-file "%READY%"
+start "" "%HERE%keltra-sim.exe" --show-window --sound --join --ready-file "%READY%"
 set /a TRIES=0
 :wait
 if exist "%READY%" goto started

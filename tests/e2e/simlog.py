@@ -13,6 +13,8 @@ Each line becomes a dict with "kind" (REQUEST, DATA, PLAYFILE, PLAYFILE-FAILED, 
   STEP:            at, steps, unixms (ints): a scenario step about to be published
   NOTE:            slot, channel_kind (the line's kind=), no, key, ms (ints): a key-on the
                    player made (--log-notes)
+  SOUND:           slot, channel_kind, no, key, songus, clockus (ints): a note --sound plays
+  SOUND-START, SOUND-LATE, SOUND-SKIP: their fields (ints); SOUND-FAILED: reason (str)
 Other lines (such as "ERROR ...") come back as {"kind": <first word>, "text": <rest>}.
 A line still being written (no newline yet) is left out.
 """
@@ -31,12 +33,12 @@ def parse_line(line):
         for name, value in _NUMBERS.findall(rest):
             entry[name] = int(value)
         return entry
-    if kind == "NOTE":
+    if kind in ("NOTE", "SOUND"):
         entry = {"kind": kind}
         for name, value in _NUMBERS.findall(rest):
             entry["channel_kind" if name == "kind" else name] = int(value)
         return entry
-    if kind in ("HANG", "LATE", "LATE-DONE", "MUTEX-TAKEN"):
+    if kind in ("HANG", "LATE", "LATE-DONE", "MUTEX-TAKEN", "SOUND-START", "SOUND-LATE", "SOUND-SKIP"):
         entry = {"kind": kind}
         for name, value in _FIELDS.findall(rest):
             entry[name] = int(value) if value.isdigit() else value
@@ -45,7 +47,7 @@ def parse_line(line):
         return {"kind": kind, "hex": rest, "data": bytes.fromhex(rest)}
     if kind == "PLAYFILE" and rest.startswith("path="):
         return {"kind": kind, "path": rest[len("path="):]}
-    if kind == "PLAYFILE-FAILED" and rest.startswith("reason="):
+    if kind in ("PLAYFILE-FAILED", "SOUND-FAILED") and rest.startswith("reason="):
         return {"kind": kind, "reason": rest[len("reason="):]}
     return {"kind": kind, "text": rest}
 

@@ -49,8 +49,8 @@ TEST(SimOptions, SwitchesAndTheirValues) {
   EXPECT_FALSE(m.logNotes);
 
   SimOptions n;
-  ASSERT_TRUE(ParseSimOptions({"--log", "sim.log", "--log-notes"}, &n, &error)) << error;
-  EXPECT_TRUE(n.logNotes);
+  ASSERT_TRUE(ParseSimOptions({"--log", "sim.log", "--log-notes", "--sound"}, &n, &error)) << error;
+  EXPECT_TRUE(n.logNotes && n.sound && !d.sound);
 
   SimOptions w;
   ASSERT_TRUE(ParseSimOptions({"--show-window"}, &w, &error)) << error;
@@ -100,6 +100,7 @@ TEST(SimOptions, RefusesWhatItCannotMeanOrHonour) {
       {"--scenario-start", "go"},  // nothing to start
       {"--log-notes"},             // nowhere to log them
       {"--join"},                  // nowhere to tell how it went
+      {"--scenario", "a", "--sound"},  // a scenario has no notes to sound
   };
   for (const auto& args : bad) {
     SimOptions o;
