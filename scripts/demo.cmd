@@ -29,7 +29,7 @@ cmake --build "%BUILD%" || exit /b 1
 :start
 set "READY=%TEMP%\keltra-sim-ready.txt"
 if exist "%READY%" del "%READY%"
-start "" "%BUILD%\keltra-sim.exe" --ready-file "%READY%"
+start "" "%BUILD%\keltra-sim.exe" --sound --ready-file "%READY%"
 set /a TRIES=0
 :wait
 if exist "%READY%" goto run

@@ -93,7 +93,7 @@ bool Played(int64_t* out) {
 DWORD WINAPI SoundThread(LPVOID) {
   timeBeginPeriod(1);
   Synth synth;
-  SoundTimeline timeline(SynthRate, DelayUs, MarginUs);
+  SynthTimeline timeline(SynthRate, DelayUs, MarginUs);
   timeline.Start(UsSinceStart());
   std::vector<Pending> local;
   std::vector<int16_t> scratch(size_t(ChunkFrames) * Channels);

@@ -239,14 +239,14 @@ void Synth::Render(int16_t* out, uint32_t frames) {
   for (size_t i = 0; i < acc_.size(); ++i) out[i] = int16_t(RoundToInt(SoftClip(acc_[i]) * 32767.0f));
 }
 
-SoundTimeline::SoundTimeline(uint32_t rate, int64_t delayUs, int64_t marginUs)
+SynthTimeline::SynthTimeline(uint32_t rate, int64_t delayUs, int64_t marginUs)
     : rate_(rate), delay_(FloorDiv(delayUs * rate + 500000, 1000000)), margin_(marginUs) {}
 
-int64_t SoundTimeline::SampleAt(int64_t clockUs) const {
+int64_t SynthTimeline::SampleAt(int64_t clockUs) const {
   return FloorDiv((clockUs - origin_) * int64_t(rate_) + 500000, 1000000) + delay_ + shift_;
 }
 
-void SoundTimeline::DeviceLag(int64_t lagSamples) {
+void SynthTimeline::DeviceLag(int64_t lagSamples) {
   // Readings while the device starts up are left out; where the lag settles
   // is the mean of the next few seconds' (at a write every 10 ms).
   constexpr uint64_t Warm = 400, Settle = 1200, TurnEvery = 4;

@@ -73,9 +73,9 @@ class Synth {
 // device's lag (samples written minus samples played) is watched, and when
 // it strays from where it settled, the stream gains or loses a sample at a
 // time until it is back.
-class SoundTimeline {
+class SynthTimeline {
  public:
-  SoundTimeline(uint32_t rate, int64_t delayUs, int64_t marginUs);
+  SynthTimeline(uint32_t rate, int64_t delayUs, int64_t marginUs);
   void Start(int64_t clockUs) { origin_ = clockUs; }
   int64_t SampleAt(int64_t clockUs) const;
   // What may be rendered at clock `nowUs`: up to the sample of now − margin,

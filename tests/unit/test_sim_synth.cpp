@@ -269,7 +269,7 @@ TEST(SimSynth, TheVoiceFollowsPauseFadeAndStop) {
 }
 
 TEST(SimSynth, TheTimelinePlacesTimesAfterTheDelay) {
-  SoundTimeline t(Rate, 80000, 30000);
+  SynthTimeline t(Rate, 80000, 30000);
   t.Start(1000000);
   EXPECT_EQ(t.DelaySamples(), Rate * 80 / 1000);
   EXPECT_EQ(t.SampleAt(1000000), t.DelaySamples());
@@ -287,7 +287,7 @@ struct DriftRun {
 };
 
 DriftRun Drift(double ppm) {
-  SoundTimeline t(Rate, 80000, 30000);
+  SynthTimeline t(Rate, 80000, 30000);
   t.Start(0);
   int64_t written = 0;
   double worst = 0, settled = 0;
