@@ -8,21 +8,18 @@ PulseAudio null sink of the test's own and its monitor is recorded.
   note's song time exactly as the file has it, and no event came late.
 - The demo song sounds; with every channel masked it falls silent.
 Prints the table of notes, times, onsets and offsets."""
-import math
 import os
 import statistics
-import struct
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import simlog  # noqa: E402
+import sound_measure  # noqa: E402
+from sound_measure import RATE, onset, read_mono, strongest_note  # noqa: E402
 from harness import WIN32_DIR, Session, check, run_cases  # noqa: E402
 from pulse import PulseServer  # noqa: E402
 
-RATE = 48000
-DIVISION = 480
-US_PER_BEAT = 500000
 # Under Wine the first second or so of a new stream does not reach the sink
 # (measured: what is played before it is lost, what follows keeps its time);
 # the notes start after it.
@@ -37,74 +34,8 @@ def note_times_ms():
     return [FIRST_MS + 420 * i + (37 * i * i) % 97 for i in range(len(NOTES))]
 
 
-def ticks(ms):
-    return round(ms * 1000 * DIVISION / US_PER_BEAT)
-
-
-def var_len(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.insert(0, 0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(out)
-
-
 def write_midi(path):
-    events = [(0, bytes([0xFF, 0x51, 3]) + US_PER_BEAT.to_bytes(3, "big")), (0, bytes([0xC1, 80]))]
-    for (note, ch), ms in zip(NOTES, note_times_ms()):
-        events.append((ticks(ms), bytes([0x90 | ch, note, 100])))
-        events.append((ticks(ms + NOTE_MS), bytes([0x80 | ch, note, 0])))
-    end = ticks(note_times_ms()[-1] + 1500)
-    events.sort(key=lambda e: e[0])
-    track, last = b"", 0
-    for tick, data in events:
-        track += var_len(tick - last) + data
-        last = tick
-    track += var_len(end - last) + bytes([0xFF, 0x2F, 0])
-    with open(path, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, DIVISION))
-        f.write(b"MTrk" + struct.pack(">I", len(track)) + track)
-    # The file's own times, from its ticks.
-    return [ticks(ms) * US_PER_BEAT / DIVISION / 1000 for ms in note_times_ms()]
-
-
-def read_mono(path):
-    """The recording as floats (left + right), from parec's WAV (whose sizes may be stale)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at = data.find(b"data")
-    check(at >= 0, "no data in %s" % path)
-    raw = data[at + 8:]
-    raw = raw[:len(raw) // 4 * 4]
-    values = struct.unpack("<%dh" % (len(raw) // 2), raw)
-    return [values[i] + values[i + 1] for i in range(0, len(values), 2)]
-
-
-def goertzel(x, hz):
-    w = 2 * math.pi * hz / RATE
-    c = 2 * math.cos(w)
-    s1 = s2 = 0.0
-    for v in x:
-        s1, s2 = v + c * s1 - s2, s1
-    return s1 * s1 + s2 * s2 - c * s1 * s2
-
-
-def midi_hz(note):
-    return 440.0 * 2 ** ((note - 69) / 12)
-
-
-def strongest_note(x):
-    return max(range(40, 100), key=lambda n: goertzel(x, midi_hz(n)))
-
-
-def onset(x, near, search_ms=(-40, 120)):
-    """The first sample past a fifth of the note's peak, searching around `near` (a sample)."""
-    a = max(0, near + search_ms[0] * RATE // 1000)
-    b = min(len(x), near + search_ms[1] * RATE // 1000)
-    peak = max(abs(v) for v in x[a:b])
-    check(peak > 500, "no note near %.3f s (peak %d)" % (near / RATE, peak))
-    return next(i for i in range(a, b) if abs(x[i]) > peak / 5)
+    return sound_measure.write_midi(path, NOTES, note_times_ms(), NOTE_MS)
 
 
 def recorded(s, pulse, name, *sim_args, seconds, after=None):

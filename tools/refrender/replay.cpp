@@ -400,6 +400,9 @@ int RunReplay(int argc, char** argv) {
                 ShownVersionText(h.PlayerVersion[0], h.PlayerVersion[1], h.PlayerVersion[2]).c_str(),
                 first.Ended ? "yes" : "no");
     std::printf("colours %s\n", first.HasColours ? "recorded" : "classic");
+    // The first tick's millisecond clock (timeGetTime's), to set a log of the
+    // same machine against the frames.
+    if (survey.anyTick) std::printf("first_clock %lu\n", static_cast<unsigned long>(survey.firstClock));
     RecordingSound sound;
     if (!LoadRecordingSound(o.file, survey, h, &sound, &error)) std::fprintf(stderr, "refrender: %s\n", error.c_str());
     PrintSoundFacts(sound);

@@ -1,0 +1,203 @@
+"""Picture and sound on one timeline: ZORVANE records 30 s of a MIDI file
+that the simulated player plays aloud (--sound) into a PulseAudio null sink
+of the test's own, capturing the sink's monitor (RecordSound=input); then
+refrender makes the video, with the recording's own sound and nothing else.
+
+- In the video's sound every note is found at its pitch, and its onset lies
+  at the same offset from its time in the file for every note: within 2 ms
+  (standard deviation), and with no drift (the first third's mean against
+  the last third's within 1 ms).
+- Against the frames: the frame that first lights a key-on comes 0 to 1 tick
+  after the player struck it (the player's log gives the clock of each
+  strike), and its sound is heard L later, L the sound path's latency
+  measured here (from each strike to its onset): the mean of (onset - that
+  frame's time) lies between L - one tick and L.
+Prints the table of notes and the figures, and ffprobe's view of the video."""
+import csv
+import glob
+import os
+import statistics
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import simlog  # noqa: E402
+import sound_measure  # noqa: E402
+from harness import HOST_DIR, Session, check, run_cases  # noqa: E402
+from pulse import PulseServer  # noqa: E402
+from sound_measure import RATE, onset, read_mono, strongest_note  # noqa: E402
+from test_record import close, private_folder, recordings, title  # noqa: E402
+
+REFRENDER = os.path.join(HOST_DIR, "refrender")
+# The player starts the song at once and ZORVANE takes a few seconds to start
+# under Wine on a busy machine: the notes begin well after both.
+FIRST_MS = 8000
+COUNT = 72  # one every 420 ms or so: 30 s of notes
+NOTE_MS = 150
+PITCHES = [69, 57, 76, 64, 72, 60, 81, 67, 62, 74, 65, 79]
+# The tick clocks are whole milliseconds (timeGetTime), so the frames' times
+# are known to half of one either way.
+CLOCK_MS = 1.0
+
+
+def notes():
+    return [(PITCHES[i % len(PITCHES)], i % 2) for i in range(COUNT)]
+
+
+def note_times_ms():
+    """Uneven starts: a note lands anywhere within a tick of the display."""
+    return [FIRST_MS + 420 * i + (37 * i * i) % 97 for i in range(COUNT)]
+
+
+def refrender(*args):
+    r = subprocess.run([REFRENDER] + [str(a) for a in args], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                       timeout=600)
+    text = r.stdout.decode(errors="replace")
+    check(r.returncode == 0, "refrender %s failed: %s" % (" ".join(map(str, args)), text))
+    return text
+
+
+def info_of(path):
+    return dict(line.split(" ", 1) for line in refrender("--replay", path, "--info").splitlines() if " " in line)
+
+
+def key_ons(rows):
+    """Per channel, the frames (and ticks) at which a new key-on first shows, in order."""
+    seen, out = {}, {}
+    for r in rows:
+        ch = int(r["channel"])
+        count = r["key_on_count"]
+        if count == "" or r["frame"] == "":
+            continue
+        if ch in seen and seen[ch] != count:
+            out.setdefault(ch, []).append((int(r["frame"]), int(r["tick"])))
+        seen[ch] = count
+    return out
+
+
+def clock_line(rows):
+    """ms since the first tick against the tick: a + b * tick, by least squares."""
+    pairs = sorted({(int(r["tick"]), float(r["ms"])) for r in rows})
+    n = len(pairs)
+    mt = sum(t for t, _ in pairs) / n
+    mm = sum(m for _, m in pairs) / n
+    b = sum((t - mt) * (m - mm) for t, m in pairs) / sum((t - mt) ** 2 for t, _ in pairs)
+    return mm - b * mt, b
+
+
+def case_the_video_s_own_sound_lies_under_its_frames():
+    with Session("sound-alignment") as s, PulseServer(s.path("pulse")) as pulse:
+        s.env.update(pulse.env)
+        midi = s.path("notes.mid")
+        file_ms = sound_measure.write_midi(midi, notes(), note_times_ms(), NOTE_MS)
+        folder = private_folder(s)
+        s.probe("reg-set-text", "RecordSound", "input")
+        log = s.path("sim.log")
+        s.start_sim("--sound", "--log", s.to_windows_path(log), "--play", s.to_windows_path(midi))
+        proc = s.start_zorvane("/r")
+        s.wait_window("ZORVANE", 90)
+        s.wait_for(lambda: title(s) == "ZORVANE - REC", 60, "the recording with its sound (title %r)" % title(s))
+        files = recordings(folder)
+        check(len(files) == 1, "recordings: %s" % files)
+        rec = files[0]
+        s.wait_for(lambda: len([e for e in simlog.read(log) if e["kind"] == "SOUND"]) >= COUNT, 120,
+                   "the player to strike every note")
+        last_clock = [e for e in simlog.read(log) if e["kind"] == "SOUND"][COUNT - 1]["clockus"]
+
+        # A second and a half past the last note, so its sound is in.
+        def past_last():
+            table = s.path("probe.csv")
+            refrender("--replay", rec, "--csv", table)
+            rows = list(csv.DictReader(open(table, newline="")))
+            info = info_of(rec)
+            return rows and float(rows[-1]["ms"]) + int(info["first_clock"]) > last_clock / 1000 + 1500
+        s.wait_for(past_last, 60, "the recording to pass the last note")
+        close(s, proc)
+
+        entries = simlog.read(log)
+        check(not [e for e in entries if e["kind"] in ("SOUND-LATE", "SOUND-SKIP", "SOUND-FAILED")],
+              "the player's sound came late or failed: %s" %
+              [e for e in entries if e["kind"].startswith("SOUND-") and e["kind"] != "SOUND-START"][:5])
+        struck = [e for e in entries if e["kind"] == "SOUND"][:COUNT]
+        info = info_of(rec)
+        print("recording: %s" % " ".join("%s=%s" % (k, info.get(k)) for k in
+                                         ("frames", "period_ms", "first_clock", "sound", "sound_rate", "sound_channels",
+                                          "sound_seconds", "sound_gaps", "sound_drift_ppm")), flush=True)
+        check(info.get("sound") == "yes", "the recording has no sound: %s" % info)
+        period = int(info["period_ms"])
+        first_clock = int(info["first_clock"])
+        check(struck[0]["clockus"] / 1000 > first_clock + 1000,
+              "the first note was struck before the recording began (ZORVANE started late)")
+
+        table, video, sound = s.path("rows.csv"), s.path("video.mp4"), s.path("video.wav")
+        refrender("--replay", rec, "--csv", table)
+        said = refrender("--replay", rec, "--video", video, "--quiet")
+        print(said.strip(), flush=True)
+        probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                                "stream=index,codec_name,codec_type,sample_rate,channels,width,height,r_frame_rate",
+                                "-show_entries", "format=duration", "-of", "compact", video],
+                               stdout=subprocess.PIPE, check=True, timeout=120).stdout.decode()
+        print("ffprobe:\n" + probe.strip(), flush=True)
+        check("codec_type=audio" in probe, "the video has no sound")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", video, "-vn", "-ac", "2", "-ar", str(RATE),
+                        "-c:a", "pcm_s16le", sound], check=True, timeout=300)
+        x = read_mono(sound)
+
+        # The notes in the video's sound, against the file's times.
+        first = next((i for i, v in enumerate(x) if abs(v) > 500), None)
+        check(first is not None, "the video's sound is silent")
+        anchor = first - round(file_ms[0] * RATE / 1000)
+        onsets, pitches = [], []
+        for ms in file_ms:
+            at = onset(x, anchor + round(ms * RATE / 1000))
+            onsets.append(at / RATE * 1000)
+            pitches.append(strongest_note(x[at + RATE // 50:at + RATE // 50 + RATE // 10]))
+        offsets = [o - ms for o, ms in zip(onsets, file_ms)]
+
+        # The frames: the first to show each key-on, and where the strike falls on the video's timeline.
+        rows = list(csv.DictReader(open(table, newline="")))
+        lit = key_ons(rows)
+        a, b = clock_line(rows)
+        used = {}
+        frame_ms, strike_ms = [], []
+        for e in struck:
+            ch = e["slot"]
+            k = used.get(ch, 0)
+            check(k < len(lit.get(ch, [])), "no frame shows key-on %d of channel %d" % (k + 1, ch))
+            used[ch] = k + 1
+            frame_ms.append(lit[ch][k][0] * period)
+            strike_ms.append((e["clockus"] / 1000 - first_clock - a) / b * period)
+        latency = statistics.mean(o - st for o, st in zip(onsets, strike_ms))
+        heard = [o - f for o, f in zip(onsets, frame_ms)]
+        shown = [f - st for f, st in zip(frame_ms, strike_ms)]
+
+        print("note  file ms    onset ms   offset ms  strike ms  frame ms   frame-strike  onset-frame  pitch")
+        for i, (note, _) in enumerate(notes()):
+            print("%4d  %9.3f  %9.3f  %9.3f  %9.3f  %8d  %12.3f  %11.3f  %d %s" %
+                  (note, file_ms[i], onsets[i], offsets[i], strike_ms[i], frame_ms[i], shown[i], heard[i], pitches[i],
+                   "ok" if pitches[i] == note else "WRONG"))
+        third = COUNT // 3
+        early, late = statistics.mean(offsets[:third]), statistics.mean(offsets[-third:])
+        sd = statistics.pstdev(offsets)
+        print("offset: mean %.3f ms, standard deviation %.3f ms, range %.3f ms; first third %.3f, last third %.3f "
+              "(drift %.3f ms)" % (statistics.mean(offsets), sd, max(offsets) - min(offsets), early, late, late - early))
+        print("latency L (strike to onset) %.3f ms; onset - frame: mean %.3f ms (must lie in [%.3f, %.3f]); "
+              "frame - strike: %.3f to %.3f ms" % (latency, statistics.mean(heard), latency - period, latency,
+                                                   min(shown), max(shown)), flush=True)
+
+        wrong = [(file_ms[i], n, pitches[i]) for i, (n, _) in enumerate(notes()) if pitches[i] != n]
+        check(not wrong, "notes heard at another pitch (ms, note, heard): %s" % wrong[:5])
+        check(sd <= 2.0, "onsets spread by %.3f ms (standard deviation) against the file's times" % sd)
+        check(abs(late - early) <= 1.0, "the sound drifts %.3f ms from the first third to the last" % (late - early))
+        outside = [(i, v) for i, v in enumerate(shown) if not -CLOCK_MS <= v <= period + CLOCK_MS]
+        check(not outside, "frames that first show a key-on not 0 to 1 tick after its strike: %s" % outside[:5])
+        mean_heard = statistics.mean(heard)
+        check(latency - period - CLOCK_MS <= mean_heard <= latency + CLOCK_MS,
+              "onset - frame %.3f ms on average, outside [L - tick, L] = [%.3f, %.3f]" %
+              (mean_heard, latency - period, latency))
+        for leftover in glob.glob(os.path.join(s.tmp, ".refrender-video-*")):
+            check(False, "refrender left %s behind" % leftover)
+
+
+if __name__ == "__main__":
+    run_cases([case_the_video_s_own_sound_lies_under_its_frames])
