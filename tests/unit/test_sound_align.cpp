@@ -31,6 +31,34 @@ TEST(SoundAlign, ALineThroughJitteredPointsFindsTheirSlope) {
   EXPECT_FALSE(FitLine({3, 3}, {7, 9}, 2.5).measured);
 }
 
+// Stamps as Wine gives them: a first one a packet late, and a step of a
+// packet a minute in that stays. The sound's line keeps the slope of the
+// samples (no drift here) and the level most stamps agree on; least squares
+// would tilt it by hundreds of ppm.
+TEST(SoundAlign, AStepInTheStampsDoesNotTiltTheSoundsLine) {
+  const double usPerSample = 1e6 / 48000;
+  for (const int steps : {0, 1}) {
+    SCOPED_TRACE(steps);
+    std::vector<double> x, y;
+    for (int i = 0; i < 90; ++i) {
+      x.push_back(i * 48000.0);
+      double late = i == 0 ? 11000 : 0;
+      if (steps && i >= 60) late += 10000;
+      y.push_back(1215656 + x.back() * usPerSample + late + (i % 3 - 1) * 40.0);
+    }
+    const LineFit f = RobustFitLine(x, y, usPerSample);
+    EXPECT_TRUE(f.measured);
+    // Within a few ppm, a few tenths of a millisecond at either end.
+    EXPECT_NEAR((f.slope / usPerSample - 1) * 1e6, 0, 5);  // ppm
+    EXPECT_NEAR(f.At(0), 1215656, 300);
+    EXPECT_NEAR(f.At(89 * 48000.0), 1215656 + 89 * 1e6, 300);
+    if (steps) EXPECT_GT(std::fabs(FitLine(x, y, usPerSample).slope / usPerSample - 1) * 1e6, 100);
+  }
+  // Too few points for a median: the plain line.
+  EXPECT_DOUBLE_EQ(RobustFitLine({0, 2}, {1, 5}, 9).slope, 2);
+  EXPECT_FALSE(RobustFitLine({4}, {1}, 9).measured);
+}
+
 TEST(SoundAlign, TickClocksAreUnwrappedAcrossTheClocksWrap) {
   const std::vector<uint32_t> clocks = {0xFFFFFF00u, 0xFFFFFF20u, 0x10u, 0x30u};
   const std::vector<int64_t> ms = UnwrapClocks(clocks, 0xFFFFFE00u);

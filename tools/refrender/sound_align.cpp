@@ -20,6 +20,50 @@ LineFit FitLine(const std::vector<double>& x, const std::vector<double>& y, doub
   return f;
 }
 
+namespace {
+
+double MedianOf(std::vector<double>* v) {
+  const size_t mid = v->size() / 2;
+  std::nth_element(v->begin(), v->begin() + ptrdiff_t(mid), v->end());
+  const double upper = (*v)[mid];
+  if (v->size() % 2) return upper;
+  return (*std::max_element(v->begin(), v->begin() + ptrdiff_t(mid)) + upper) / 2;
+}
+
+}  // namespace
+
+LineFit RobustFitLine(const std::vector<double>& x, const std::vector<double>& y, double fallbackSlope) {
+  const size_t n = std::min(x.size(), y.size());
+  if (n < 3) return FitLine(x, y, fallbackSlope);
+  // At most this many points take part in the slope (n^2 work), evenly
+  // spread: an hour of one pair a second is all of them.
+  constexpr size_t MostPoints = 4000;
+  const size_t step = (n + MostPoints - 1) / MostPoints;
+  std::vector<size_t> use;
+  for (size_t i = 0; i < n; i += step) use.push_back(i);
+  // The repeated median: each point's median slope to the others, then the
+  // median of those. Half the points may be off and the line still holds.
+  std::vector<double> each, slopes;
+  each.reserve(use.size());
+  for (size_t i : use) {
+    slopes.clear();
+    for (size_t j : use)
+      if (x[j] != x[i]) slopes.push_back((y[j] - y[i]) / (x[j] - x[i]));
+    if (!slopes.empty()) each.push_back(MedianOf(&slopes));
+  }
+  LineFit f;
+  f.points = n;
+  if (each.empty()) return FitLine(x, y, fallbackSlope);
+  f.slope = MedianOf(&each);
+  f.measured = true;
+  // Through the median of what is left of every point.
+  f.x0 = x[0];
+  std::vector<double> rest(n);
+  for (size_t i = 0; i < n; ++i) rest[i] = y[i] - f.slope * (x[i] - f.x0);
+  f.y0 = MedianOf(&rest);
+  return f;
+}
+
 std::vector<int64_t> UnwrapClocks(const std::vector<uint32_t>& clocks, uint32_t startClock) {
   std::vector<int64_t> out;
   out.reserve(clocks.size());
@@ -98,7 +142,7 @@ CapturedSound BuildCapturedSound(const std::vector<SoundEntry>& entries, uint64_
   for (SoundSegment& s : t.segments) {
     s.end = std::min(s.end, fileFrames);
     if (s.first > s.end) s.first = s.end;
-    s.fit = FitLine(s.syncSamples, s.syncUs, rate ? 1e6 / rate : 0);
+    s.fit = RobustFitLine(s.syncSamples, s.syncUs, rate ? 1e6 / rate : 0);
     s.placed = s.fit.points > 0 && s.fit.slope > 0 && rate > 0;
     s.measured = s.placed && s.fit.measured;
     if (s.measured) {

@@ -4,8 +4,9 @@
 // the video (k from the recording's first tick) is on screen from the clock
 // of tick k on. The sound entries pair samples of the .wav with the same
 // clock in microseconds, and the sound device's own clock drifts against it
-// by tens of ppm. A line through each set of pairs (least squares, so
-// jitter and rounding average out) takes an output sample at video time t
+// by tens of ppm. A line through each set of pairs (least squares for the
+// ticks, so jitter and rounding average out; a robust one for the sound's
+// pairs, whose stamps may step) takes an output sample at video time t
 // to the frame shown at t, that frame's clock, and the source sample
 // captured then.
 #pragma once
@@ -26,6 +27,12 @@ struct LineFit {
 // The line through the points (x0, y0 their means); with fewer than two
 // distinct x the slope is `fallbackSlope`.
 LineFit FitLine(const std::vector<double>& x, const std::vector<double>& y, double fallbackSlope);
+// A line that the points' outliers and steps do not pull: a capture's time
+// stamps can jump by a packet and stay there (Wine's do, by 10 ms), which
+// would tilt a least-squares line by hundreds of ppm over a minute. The
+// repeated median's slope, and the median of the points about it; below
+// three points, FitLine's.
+LineFit RobustFitLine(const std::vector<double>& x, const std::vector<double>& y, double fallbackSlope);
 
 // When the frames were on screen: microseconds on the tick clock (since the
 // header's start clock) at frame f, as a line.
