@@ -4,6 +4,7 @@
 #include <mmdeviceapi.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct SoundCapture {
   SoundTimeline Timeline;
   WavFile File;
   WavWriter Wav;
+  std::vector<std::vector<uint8_t>> HeldData =
+      std::vector<std::vector<uint8_t>>(SoundLookahead + 1);  // the held packets' samples, oldest first
   bool WavOpen = false;
   bool WavDone = false;   // the .wav failed: no more sound this recording
   bool StopWritten = false;  // the stop entry for the present silence is in
@@ -129,7 +132,11 @@ TickClockMap PairClocks(uint32_t startClock) {
   return m;
 }
 
+bool PlaceHeld(SoundCapture* c, bool flush);
+
 void CloseDevice(SoundCapture* c) {
+  // What it gave is placed before its segment ends.
+  if (c->WavOpen && !c->Wav.Failed) PlaceHeld(c, true);
   if (c->Client) c->Client->Stop();
   Release(&c->Capture);
   Release(&c->Client);
@@ -251,31 +258,50 @@ void TryOpen(SoundCapture* c, bool lost = false) {
   GoSilent(c, lost && reason == SoundStoppedNoDevice ? uint8_t(SoundStoppedDeviceLost) : reason);
 }
 
-// Every packet waiting goes into the file; false when the device is gone.
+// Writes the held packets that can be placed (all of them with `flush`);
+// false when the file failed.
+bool PlaceHeld(SoundCapture* c, bool flush) {
+  PacketPlacement p;
+  while (PlaceNextPacket(&c->Timeline, flush, &p)) {
+    bool ok = AppendWavSilence(&c->Wav, p.Silence);
+    if (p.Flags & PacketSilent) ok = ok && AppendWavSilence(&c->Wav, p.Frames);
+    else ok = ok && AppendWavFrames(&c->Wav, c->HeldData.front().data(), p.Frames);
+    // The buffer goes to the back, for the next packet to fill.
+    std::rotate(c->HeldData.begin(), c->HeldData.begin() + 1, c->HeldData.end());
+    for (int i = 0; i < p.EntryCount; ++i) Push(c, p.Entries[i]);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Every packet waiting is taken and placed; false when the device is gone.
 bool ReadPackets(SoundCapture* c) {
+  bool any = false;
   for (;;) {
     UINT32 frames = 0;
     HRESULT hr = c->Capture->GetNextPacketSize(&frames);
     if (hr != S_OK) return false;
-    if (frames == 0) return true;
+    if (frames == 0) break;
     BYTE* data = nullptr;
     DWORD flags = 0;
     UINT64 position = 0, stamp = 0;
     hr = c->Capture->GetBuffer(&data, &frames, &flags, &position, &stamp);
-    if (hr == AUDCLNT_S_BUFFER_EMPTY) return true;
+    if (hr == AUDCLNT_S_BUFFER_EMPTY) break;
     if (hr != S_OK) return false;
+    any = true;
     if (stamp == 0) flags |= PacketTimestampError;
-    const PacketPlacement p = PlacePacket(&c->Timeline, TickUsFromHns(c->Clock, int64_t(stamp)), frames, flags);
-    bool ok = AppendWavSilence(&c->Wav, p.Silence);
-    if (flags & PacketSilent) ok = ok && AppendWavSilence(&c->Wav, frames);
-    else ok = ok && AppendWavFrames(&c->Wav, data, frames);
+    std::vector<uint8_t>& held = c->HeldData[c->Timeline.HeldCount];
+    if (!(flags & PacketSilent)) held.assign(data, data + size_t(frames) * c->Wav.FrameBytes);
+    OfferPacket(&c->Timeline, TickUsFromHns(c->Clock, int64_t(stamp)), frames, flags);
     c->Capture->ReleaseBuffer(frames);
-    for (int i = 0; i < p.EntryCount; ++i) Push(c, p.Entries[i]);
-    if (!ok) {
+    if (!PlaceHeld(c, false)) {
       WavFailed(c);
       return true;
     }
   }
+  // Idle (loopback while nothing plays): what is held is placed now.
+  if (!any && !PlaceHeld(c, true)) WavFailed(c);
+  return true;
 }
 
 void Check(SoundCapture* c) {

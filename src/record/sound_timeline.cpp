@@ -26,31 +26,42 @@ void Add(PacketPlacement* p, const SoundEntry& e) {
   if (p->EntryCount < 3) p->Entries[p->EntryCount++] = e;
 }
 
-void AddGap(SoundTimeline* t, PacketPlacement* p, uint64_t frames) {
-  SoundEntry gap = Entry(SoundGap, t->FileFrames);
-  gap.Length = frames;
-  Add(p, gap);
-  p->Silence += frames;
-  t->FileFrames += frames;
+bool Trusted(const HeldPacket& h) { return (h.Flags & PacketTimestampError) == 0; }
+
+// How many frames late held packet i is against `line`, were it and those
+// before it placed from `at` on without a gap.
+double FramesLate(const SoundTimeline& t, const SoundPoint& line, uint64_t at, int i) {
+  for (int k = 0; k < i; ++k) at += t.Held[k].Frames;
+  return double(t.Held[i].TimeUs - line.TimeUs) * t.Rate / 1e6 - double(at - line.Sample);
 }
 
-void AddSync(SoundTimeline* t, PacketPlacement* p, int64_t timeUs) {
-  SoundEntry sync = Entry(SoundSync, t->FileFrames);
-  sync.TimeUs = timeUs;
+// The least lateness among the trusted held packets from `first` on; false
+// when none is trusted.
+bool LeastLate(const SoundTimeline& t, const SoundPoint& line, int first, double* least) {
+  bool any = false;
+  for (int i = first; i < t.HeldCount; ++i) {
+    if (!Trusted(t.Held[i])) continue;
+    const double late = FramesLate(t, line, t.FileFrames, i);
+    if (!any || late < *least) *least = late;
+    any = true;
+  }
+  return any;
+}
+
+void AddSync(SoundTimeline* t, PacketPlacement* p, const SoundPoint& at) {
+  SoundEntry sync = Entry(SoundSync, at.Sample);
+  sync.TimeUs = at.TimeUs;
   Add(p, sync);
-  t->SyncSample = t->FileFrames;
+  t->SyncSample = at.Sample;
+  t->Synced = true;
   t->SyncDue = false;
 }
 
-void MarkGood(SoundTimeline* t, int64_t timeUs) {
-  t->HaveGood = t->GoodInSegment = true;
-  t->GoodSample = t->FileFrames;
-  t->GoodUs = timeUs;
-}
-
-// Frames after the last good packet's first frame at which `timeUs` falls.
-double FramesSinceGood(const SoundTimeline& t, int64_t timeUs) {
-  return double(timeUs - t.GoodUs) * t.Rate / 1e6;
+void OnLine(SoundTimeline* t, PacketPlacement* p, const SoundPoint& at) {
+  t->Line = at;
+  t->HaveLine = t->LineInSegment = true;
+  t->HaveBest = false;
+  if (t->SyncDue || !t->Synced || at.Sample - t->SyncSample >= t->Rate) AddSync(t, p, at);
 }
 
 }  // namespace
@@ -63,63 +74,84 @@ void BeginSoundSegment(SoundTimeline* t, uint32_t rate, uint16_t channels, uint1
   t->Start.Bits = bits;
   t->Start.FormatTag = formatTag;
   t->StartPending = true;
-  t->Open = false;
+  t->HeldCount = 0;
 }
 
-PacketPlacement PlacePacket(SoundTimeline* t, int64_t timeUs, uint32_t frames, uint32_t flags) {
+bool OfferPacket(SoundTimeline* t, int64_t timeUs, uint32_t frames, uint32_t flags) {
+  if (t->HeldCount > SoundLookahead) return false;
+  t->Held[t->HeldCount++] = HeldPacket{timeUs, frames, flags};
+  return true;
+}
+
+bool PlaceNextPacket(SoundTimeline* t, bool flush, PacketPlacement* out) {
+  if (t->HeldCount == 0 || (!flush && t->HeldCount <= SoundLookahead)) return false;
   PacketPlacement p;
-  const bool trusted = (flags & PacketTimestampError) == 0;
+  const HeldPacket q = t->Held[0];
+  const bool trusted = Trusted(q);
+  const double gapMin = double(SoundGapMinUs) * t->Rate / 1e6;
+  const double onLine = double(SoundOnLineUs) * t->Rate / 1e6;
+  // Silence before it: where it and the packets after it all say.
+  double late = 0;
+  const bool judged = trusted && (t->StartPending ? t->HaveLine : t->LineInSegment) && LeastLate(*t, t->Line, 0, &late);
+  const double ownLate = judged ? FramesLate(*t, t->Line, t->FileFrames, 0) : 0;
+  uint64_t silence = 0;
+  // A new device's sound goes on after the time since the old one's.
+  if (judged && (late > gapMin || ((t->StartPending || (q.Flags & PacketDiscontinuity)) && late >= 0.5)))
+    silence = uint64_t(std::llround(late));
+  if (silence > 0) {
+    SoundEntry gap = Entry(SoundGap, t->FileFrames);
+    gap.Length = silence;
+    Add(&p, gap);
+    t->FileFrames += silence;
+    t->SyncDue = true;
+  }
   if (t->StartPending) {
-    // A device (re)opened: the time since the file's end, on the old
-    // segment's line, is silence.
-    if (trusted && t->HaveGood) {
-      const double late = FramesSinceGood(*t, timeUs) - double(t->FileFrames - t->GoodSample);
-      if (late >= 0.5) AddGap(t, &p, uint64_t(std::llround(late)));
-    }
     t->Start.Sample = t->FileFrames;
     Add(&p, t->Start);
     t->StartPending = false;
-    t->Open = true;
-    t->GoodInSegment = false;
-    if (trusted) {
-      AddSync(t, &p, timeUs);
-      MarkGood(t, timeUs);
-    } else {
-      t->SyncDue = true;
-    }
-  } else if (!trusted) {
-    // Its place is the count since the last good packet: right after the
-    // packet before it. The next good one says where the line is again.
-    t->SyncDue = true;
-  } else if (!t->GoodInSegment) {
-    AddSync(t, &p, timeUs);
-    MarkGood(t, timeUs);
-  } else {
-    // Against the previous good packet, never the segment's start: the two
-    // clocks drift apart by tens of ppm, which adds up over an hour but not
-    // between two packets.
-    const double ahead = FramesSinceGood(*t, timeUs) - double(t->FileFrames - t->GoodSample);
-    const double jitter = double(SoundJitterUs) * t->Rate / 1e6;
-    const bool lost = (flags & PacketDiscontinuity) != 0;
-    if (ahead > jitter || (lost && ahead >= 0.5)) {
-      AddGap(t, &p, uint64_t(std::llround(ahead)));
-      t->SyncDue = true;
-    } else if (ahead < -jitter || lost) {
-      t->SyncDue = true;  // the stamps went back, or the device says it lost some
-    }
-    if (t->SyncDue || t->FileFrames - t->SyncSample >= t->Rate) AddSync(t, &p, timeUs);
-    MarkGood(t, timeUs);
+    t->LineInSegment = t->HaveBest = t->Synced = false;
   }
+  if (q.Flags & PacketDiscontinuity) t->SyncDue = true;
+  const SoundPoint here{t->FileFrames, q.TimeUs};
+  if (!trusted) {
+    // Its place is the count since the last good one: right after the
+    // packet before it. The next packet on the line says where it is.
+    t->SyncDue = true;
+  } else if (!t->LineInSegment) {
+    // The first of a segment is on the line unless one after it is earlier.
+    double after = 0;
+    if (!LeastLate(*t, here, 1, &after) || after >= -onLine) OnLine(t, &p, here);
+  } else {
+    // On the line unless late against it or the packets after it.
+    const double own = ownLate - double(silence);
+    double after = 0;
+    const bool later = LeastLate(*t, t->Line, 1, &after) && own > after + onLine;
+    if (own < -gapMin) t->SyncDue = true;  // the line was drawn through a late stamp
+    if (own <= onLine && !later) {
+      OnLine(t, &p, here);
+    } else {
+      if (!t->HaveBest || own < t->BestLate) t->Best = here, t->BestLate = int64_t(own), t->HaveBest = true;
+      // None on the line for a second (the stamps moved on): the least late
+      // of them draws it from there.
+      if (t->FileFrames - t->Line.Sample >= t->Rate) OnLine(t, &p, t->Best);
+    }
+  }
+  p.Silence = silence;
   p.Sample = t->FileFrames;
-  t->FileFrames += frames;
-  return p;
+  p.Frames = q.Frames;
+  p.Flags = q.Flags;
+  t->FileFrames += q.Frames;
+  for (int i = 1; i < t->HeldCount; ++i) t->Held[i - 1] = t->Held[i];
+  --t->HeldCount;
+  *out = p;
+  return true;
 }
 
 SoundEntry StopSound(SoundTimeline* t, uint8_t reason) {
   SoundEntry stop = Entry(SoundStop, t->FileFrames);
   stop.Reason = reason;
   t->StartPending = false;
-  t->Open = false;
-  t->GoodInSegment = false;
+  t->LineInSegment = false;
+  t->HeldCount = 0;
   return stop;
 }

@@ -4,6 +4,15 @@
 // pairs that counter with the tick clock once and places packets by their
 // stamps: silence fills what the device did not deliver, so sample k of a
 // segment stays at its start + k / rate.
+//
+// Stamps come late, never early: a packet is stamped when the device's
+// period was handled, and under load (or under Wine, where the period timer
+// stamps them) one or two packets in a row come up to a period and a half
+// late. So a packet's place is judged by it and the next SoundLookahead
+// packets together, the line is drawn through the least late of them, and
+// each packet is compared with that line near it, never with the
+// segment's start: the device's clock and the tick clock drift apart by
+// tens of ppm, which adds up over an hour but not over a second.
 #pragma once
 #include <cstdint>
 
@@ -24,40 +33,69 @@ constexpr uint32_t PacketDiscontinuity = 0x1;   // frames were lost before it
 constexpr uint32_t PacketSilent = 0x2;          // its frames are silence
 constexpr uint32_t PacketTimestampError = 0x4;  // its stamp is not to be trusted
 
-// Stamp jitter below this is not a gap. The shortest gap a device makes is
-// one of its periods (10 ms in shared mode), and devices that stamp packets
-// late (USB, a busy driver) are off by up to a couple of milliseconds on
-// each of the two packets compared.
-constexpr int64_t SoundJitterUs = 5000;
+// Packets held back to judge one by.
+constexpr int SoundLookahead = 2;
+// A gap is silence where every packet judged puts it, and at least this
+// long: more than the lateness of a late stamp (a period and a half of
+// 10 ms). A device that lost frames says so (PacketDiscontinuity); then
+// any gap the stamps show is silence.
+constexpr int64_t SoundGapMinUs = 20000;
+// A stamp this close to the line is on it: packets' stamps wobble by a few
+// hundred microseconds, and drift moves the line by 0.1 ms a second at most.
+constexpr int64_t SoundOnLineUs = 1000;
+
+struct HeldPacket {
+  int64_t TimeUs = 0;
+  uint32_t Frames = 0;
+  uint32_t Flags = 0;
+};
+
+// A packet placed on the line: its first frame and its stamp.
+struct SoundPoint {
+  uint64_t Sample = 0;
+  int64_t TimeUs = 0;
+};
 
 struct SoundTimeline {
   uint32_t Rate = 0;           // of the file; every segment's sound is at it
-  uint64_t FileFrames = 0;     // frames in the file: where the next packet goes
+  uint64_t FileFrames = 0;     // frames placed: where the next packet goes
+  HeldPacket Held[SoundLookahead + 1];
+  int HeldCount = 0;
   bool StartPending = false;   // a device opened; its first packet is to come
   SoundEntry Start;            // the pending start's format
-  bool Open = false;           // a segment is taking packets
-  bool HaveGood = false;       // a packet with a good stamp was placed
-  bool GoodInSegment = false;  // ... in the open segment
-  uint64_t GoodSample = 0;     // that packet's first frame
-  int64_t GoodUs = 0;          // and its stamp on the tick clock
+  bool HaveLine = false;       // a packet was found on the line (any segment)
+  bool LineInSegment = false;  // ... in the open segment
+  SoundPoint Line;             // the newest packet on the line
+  bool HaveBest = false;       // the least late packet since Line, should
+  SoundPoint Best;             // none be on it for a second
+  int64_t BestLate = 0;
   uint64_t SyncSample = 0;     // the last sync entry's sample
-  bool SyncDue = false;        // the next good packet gets a sync entry
+  bool Synced = false;         // a sync entry was written in the open segment
+  bool SyncDue = false;        // the next packet on the line gets a sync entry
 };
 
 // A device opened at `rate` with this format; its first packet starts a
 // segment (the file's rate is the first segment's).
 void BeginSoundSegment(SoundTimeline* t, uint32_t rate, uint16_t channels, uint16_t bits, uint16_t formatTag);
 
+// A packet stamped `timeUs` (tick clock): it is held until it can be placed.
+// False when SoundLookahead + 1 packets are held already (place one first).
+bool OfferPacket(SoundTimeline* t, int64_t timeUs, uint32_t frames, uint32_t flags);
+
 struct PacketPlacement {
   uint64_t Silence = 0;  // frames of silence to write before the packet
   uint64_t Sample = 0;   // where the packet's first frame goes
+  uint32_t Frames = 0;   // the packet's, as offered
+  uint32_t Flags = 0;
   SoundEntry Entries[3]; // to record, in order
   int EntryCount = 0;
 };
-// Places a packet of `frames` stamped `timeUs` (tick clock) with `flags`.
-PacketPlacement PlacePacket(SoundTimeline* t, int64_t timeUs, uint32_t frames, uint32_t flags);
+// The oldest held packet's place, once enough came after it to judge it by
+// (or at once with `flush`: the device is idle or about to close). False
+// when there is none to place.
+bool PlaceNextPacket(SoundTimeline* t, bool flush, PacketPlacement* out);
 
 // Nothing more is captured for now (the device went, the file failed): the
-// stop entry, at the file's end. A later segment is placed after a gap of
-// silence as long as the time its stamps say passed.
+// stop entry, at the file's end; held packets are to be placed first. A
+// later segment is placed after silence as long as its stamps say passed.
 SoundEntry StopSound(SoundTimeline* t, uint8_t reason);
