@@ -1,5 +1,6 @@
 #include "record/sound_timeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 int64_t TickUsFromHns(const TickClockMap& m, int64_t hns) {
@@ -35,17 +36,24 @@ double FramesLate(const SoundTimeline& t, const SoundPoint& line, uint64_t at, i
   return double(t.Held[i].TimeUs - line.TimeUs) * t.Rate / 1e6 - double(at - line.Sample);
 }
 
-// The least lateness among the trusted held packets from `first` on; false
-// when none is trusted.
-bool LeastLate(const SoundTimeline& t, const SoundPoint& line, int first, double* least) {
-  bool any = false;
-  for (int i = first; i < t.HeldCount; ++i) {
+// How late the trusted held packets are against `line` (placed from the
+// file's end on without a gap), in `late`; how many there are.
+int Lateness(const SoundTimeline& t, const SoundPoint& line, double late[]) {
+  int n = 0;
+  for (int i = 0; i < t.HeldCount; ++i) {
     if (!Trusted(t.Held[i])) continue;
-    const double late = FramesLate(t, line, t.FileFrames, i);
-    if (!any || late < *least) *least = late;
-    any = true;
+    late[n++] = FramesLate(t, line, t.FileFrames, i);
   }
-  return any;
+  return n;
+}
+
+// What most of them say: the middle of three, the less late of two. One
+// stamp far off either way (a late period, or one early after it) moves it
+// little.
+double Middle(const double* late, int n) {
+  if (n == 1) return late[0];
+  if (n == 2) return std::min(late[0], late[1]);
+  return std::max(std::min(late[0], late[1]), std::min(std::max(late[0], late[1]), late[2]));
 }
 
 void AddSync(SoundTimeline* t, PacketPlacement* p, const SoundPoint& at) {
@@ -90,14 +98,20 @@ bool PlaceNextPacket(SoundTimeline* t, bool flush, PacketPlacement* out) {
   const bool trusted = Trusted(q);
   const double gapMin = double(SoundGapMinUs) * t->Rate / 1e6;
   const double onLine = double(SoundOnLineUs) * t->Rate / 1e6;
-  // Silence before it: where it and the packets after it all say.
-  double late = 0;
-  const bool judged = trusted && (t->StartPending ? t->HaveLine : t->LineInSegment) && LeastLate(*t, t->Line, 0, &late);
-  const double ownLate = judged ? FramesLate(*t, t->Line, t->FileFrames, 0) : 0;
+  // Against the line (a new device's: the old one's, to find the time
+  // between them), or only against each other while there is none.
+  const bool lined = t->StartPending ? t->HaveLine : t->LineInSegment;
+  const SoundPoint ref = lined ? t->Line : SoundPoint{t->FileFrames, q.TimeUs};
+  double late[SoundLookahead + 1];
+  const int n = trusted ? Lateness(*t, ref, late) : 0;  // late[0] is its own
+  // Silence before it where it and the packets after it say so.
   uint64_t silence = 0;
-  // A new device's sound goes on after the time since the old one's.
-  if (judged && (late > gapMin || ((t->StartPending || (q.Flags & PacketDiscontinuity)) && late >= 0.5)))
-    silence = uint64_t(std::llround(late));
+  if (lined && n > 0) {
+    const double most = Middle(late, n);
+    const bool told = t->StartPending || (q.Flags & PacketDiscontinuity);
+    if ((late[0] > gapMin && most > gapMin) || (told && late[0] >= 0.5 && most >= 0.5))
+      silence = uint64_t(std::llround(most));
+  }
   if (silence > 0) {
     SoundEntry gap = Entry(SoundGap, t->FileFrames);
     gap.Length = silence;
@@ -113,27 +127,26 @@ bool PlaceNextPacket(SoundTimeline* t, bool flush, PacketPlacement* out) {
   }
   if (q.Flags & PacketDiscontinuity) t->SyncDue = true;
   const SoundPoint here{t->FileFrames, q.TimeUs};
+  // Its stamp agrees with one after it (or none came after it).
+  bool agrees = n == 1;
+  for (int k = 1; k < n; ++k) agrees = agrees || std::fabs(late[k] - late[0]) <= onLine;
   if (!trusted) {
     // Its place is the count since the last good one: right after the
     // packet before it. The next packet on the line says where it is.
     t->SyncDue = true;
   } else if (!t->LineInSegment) {
-    // The first of a segment is on the line unless one after it is earlier.
-    double after = 0;
-    if (!LeastLate(*t, here, 1, &after) || after >= -onLine) OnLine(t, &p, here);
+    if (agrees) OnLine(t, &p, here);
   } else {
-    // On the line unless late against it or the packets after it.
-    const double own = ownLate - double(silence);
-    double after = 0;
-    const bool later = LeastLate(*t, t->Line, 1, &after) && own > after + onLine;
-    if (own < -gapMin) t->SyncDue = true;  // the line was drawn through a late stamp
-    if (own <= onLine && !later) {
+    const double own = late[0] - double(silence);
+    if (own < -gapMin) t->SyncDue = true;  // the line was drawn through a stamp far off
+    if (agrees && std::fabs(own) <= onLine) {
       OnLine(t, &p, here);
     } else {
-      if (!t->HaveBest || own < t->BestLate) t->Best = here, t->BestLate = int64_t(own), t->HaveBest = true;
-      // None on the line for a second (the stamps moved on): the least late
-      // of them draws it from there.
-      if (t->FileFrames - t->Line.Sample >= t->Rate) OnLine(t, &p, t->Best);
+      if (agrees && (!t->HaveBest || std::fabs(own) < std::fabs(double(t->BestLate))))
+        t->Best = here, t->BestLate = int64_t(own), t->HaveBest = true;
+      // None on the line for a second (the stamps moved on): the nearest
+      // that agrees with its neighbours draws it from there.
+      if (t->HaveBest && t->FileFrames - t->Line.Sample >= t->Rate) OnLine(t, &p, t->Best);
     }
   }
   p.Silence = silence;

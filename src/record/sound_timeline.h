@@ -5,14 +5,15 @@
 // stamps: silence fills what the device did not deliver, so sample k of a
 // segment stays at its start + k / rate.
 //
-// Stamps come late, never early: a packet is stamped when the device's
-// period was handled, and under load (or under Wine, where the period timer
-// stamps them) one or two packets in a row come up to a period and a half
-// late. So a packet's place is judged by it and the next SoundLookahead
-// packets together, the line is drawn through the least late of them, and
-// each packet is compared with that line near it, never with the
-// segment's start: the device's clock and the tick clock drift apart by
-// tens of ppm, which adds up over an hour but not over a second.
+// Stamps wobble: a packet is stamped when the device's period was handled,
+// and under load (or under Wine, where the period timer stamps them) one or
+// two packets in a row come up to a period and a half late, or one comes
+// early after a late one. So a packet's place is judged by it and the next
+// SoundLookahead packets together, the line is drawn only through stamps
+// that agree with a neighbour, and each packet is compared with that line
+// where it was last drawn, never with the segment's start: the device's
+// clock and the tick clock drift apart by tens of ppm, which adds up over
+// an hour but not over a second.
 #pragma once
 #include <cstdint>
 
@@ -35,10 +36,10 @@ constexpr uint32_t PacketTimestampError = 0x4;  // its stamp is not to be truste
 
 // Packets held back to judge one by.
 constexpr int SoundLookahead = 2;
-// A gap is silence where every packet judged puts it, and at least this
-// long: more than the lateness of a late stamp (a period and a half of
-// 10 ms). A device that lost frames says so (PacketDiscontinuity); then
-// any gap the stamps show is silence.
+// A gap is silence where the packet and most of those judged with it put
+// it, and at least this long: more than a late stamp is late (a period and
+// a half of 10 ms). A device that lost frames says so (PacketDiscontinuity);
+// then any gap the stamps show is silence.
 constexpr int64_t SoundGapMinUs = 20000;
 // A stamp this close to the line is on it: packets' stamps wobble by a few
 // hundred microseconds, and drift moves the line by 0.1 ms a second at most.
@@ -66,8 +67,8 @@ struct SoundTimeline {
   bool HaveLine = false;       // a packet was found on the line (any segment)
   bool LineInSegment = false;  // ... in the open segment
   SoundPoint Line;             // the newest packet on the line
-  bool HaveBest = false;       // the least late packet since Line, should
-  SoundPoint Best;             // none be on it for a second
+  bool HaveBest = false;       // the nearest to it since Line that agrees
+  SoundPoint Best;             // with a neighbour, should none be on it for a second
   int64_t BestLate = 0;
   uint64_t SyncSample = 0;     // the last sync entry's sample
   bool Synced = false;         // a sync entry was written in the open segment

@@ -138,8 +138,9 @@ TEST(SoundTimeline, PacketsLandAtTheirTimeThroughGapsLossesJitterAndBadStamps) {
     cases.push_back({"timestamp errors", p, 0, 0});
   }
   {
-    // Late stamps as Wine's period timer makes them: one or two in a row up
-    // to 15 ms late, and a wobble of a few hundred microseconds on all.
+    // Stamps as Wine's period timer makes them: one or two in a row up to
+    // 15 ms late, now and then one 7 ms early, and a wobble of a few
+    // hundred microseconds on all.
     std::vector<SimPacket> p = Steady(0, 20 * Rate);
     uint32_t seed = 7;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -147,9 +148,10 @@ TEST(SoundTimeline, PacketsLandAtTheirTimeThroughGapsLossesJitterAndBadStamps) {
       p[i].LateUs = (seed >> 8) % 400;
       if (i % 17 == 5) p[i].LateUs += 10400;
       if (i % 17 == 6 && i % 2 == 0) p[i].LateUs += 11400;
+      if (i % 53 == 11) p[i].LateUs -= 7000;
     }
     p[0].LateUs = 9000;  // the very first is late too
-    cases.push_back({"late stamps", p, 0, 0});
+    cases.push_back({"stamps off", p, 0, 0});
     // ... and a real pause among them is still found, to the millisecond.
     std::vector<SimPacket> q(p.begin(), p.begin() + 500);
     for (size_t i = 500; i < p.size(); ++i) {
@@ -157,7 +159,7 @@ TEST(SoundTimeline, PacketsLandAtTheirTimeThroughGapsLossesJitterAndBadStamps) {
       s.Device += 24000;
       q.push_back(s);
     }
-    cases.push_back({"a pause among late stamps", q, 1, 24000});
+    cases.push_back({"a pause among stamps off", q, 1, 24000});
   }
   for (const Case& c : cases) {
     SoundTimeline t = Opened();
