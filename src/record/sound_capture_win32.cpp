@@ -22,9 +22,10 @@ const GUID IidCaptureClient = {0xc8adbd64, 0xe71e, 0x48a0, {0xa4, 0xde, 0x18, 0x
 
 // A second of buffer: the thread may be held up that long without a loss.
 constexpr REFERENCE_TIME BufferHns = 10000000;
-// Packets come every 10 ms; reading them a few at a time keeps the thread
-// cheap, and the buffer holds twenty times this.
-constexpr DWORD PollMs = 50;
+// Packets come every 10 ms; reading ten at a time keeps the thread cheap
+// (each call reaches into the sound driver), and the buffer holds ten times
+// this.
+constexpr DWORD PollMs = 100;
 // How often the default device is checked (it may have changed), a lost
 // one sought again, and the disk's free space looked at.
 constexpr DWORD CheckMs = 1000;

@@ -5,7 +5,8 @@ sync entry about once a second in the recording; off records no sound and
 the format of before; loopback, which Wine does not have, records the state
 with "(no sound)" in the title, and so does input with no capture device.
 Faults: the sink pulled out mid-recording and another plugged in (the sound
-goes on, the time between is silence at its place); the disk of the .wav
+goes on, the time between is silence at its place); another default device
+while the first stays (the sound goes on from it); the disk of the .wav
 filling up (the .wav stops whole, the .zrec goes on); the program killed
 (the .wav's sizes are stale, its samples readable to the cut). In every
 case the .zrec holds the whole session."""
@@ -337,7 +338,7 @@ def test_the_sink_pulled_out_and_another_plugged_in():
         before = [y for y in syncs if y[1] < stop[1]][-1]
         after = [y for y in syncs if y[1] >= again[1]][0]
         away_us = after[2] - (before[2] + (stop[1] - before[1]) * 1e6 / 48000)
-        expected = away_us * 48000 / 1e6 + (after[1] - again[1])
+        expected = away_us * 48000 / 1e6 - (after[1] - again[1])
         print("away %.0f us by the syncs, silence %d frames (%.0f us)" % (away_us, gap[2], gap[2] / 0.048), flush=True)
         check(abs(gap[2] - expected) < 48 * 50, "a gap of %d frames for %.0f us away" % (gap[2], away_us))
         header, samples = read_wav(wav)
@@ -351,6 +352,40 @@ def test_the_sink_pulled_out_and_another_plugged_in():
         print("fault table: sink unloaded, another loaded | %s while gone, then %s | whole; start, stop (device "
               "lost), gap %.2f s, start | tone, %.2f s of zeros at its place, tone" %
               (NO_SOUND, REC, gap[2] / 48000.0, gap[2] / 48000.0), flush=True)
+
+
+def test_another_default_device_takes_over():
+    with Session("sound-default") as s, PulseServer(s.path("pulse")) as pulse:
+        s.env.update(pulse.env)
+        folder, proc = start_recording(s, "input")
+        rec = recordings(folder)[0]
+        wav = wav_of(rec)
+        wait_title(s, REC, "capturing")
+        player = play_tone(pulse, 30)
+        wait_sound(s, wav, 3, "before the default changes")
+        pulse.load_sink()  # the first sink stays, the new one is the default
+        starts = s.wait_for(lambda: of_kind(read_zrec(rec)[1], "start")[1:], 60, "the new device's start entry")
+        player.kill()
+        player.wait(30)
+        player = play_tone(pulse, 30, "tone2.wav")
+        s.wait_for(lambda: wav_seconds(wav) > starts[0][1] / 48000.0 + 2.5, 90, "sound from the new default")
+        check(title(s) == REC, "the title reads %r" % title(s))
+        close(s, proc)
+        player.kill()
+        player.wait(30)
+        fmt, entries = check_whole(rec)
+        sound = [e for e in entries if e[0] in ("start", "stop", "gap")]
+        print("default changed: %s" % sound, flush=True)
+        check([e[0] for e in sound] in (["start", "start"], ["start", "gap", "start"]), "entries %s" % sound)
+        check_syncs(entries, 48000, "default changed")
+        header, samples = read_wav(wav)
+        resumed = sound[-1][1] / 48000.0
+        loud_after = [x for x in loud_stretches(samples, 48000) if x[1] > resumed + 1]
+        check(loud_after, "no tone from the new default")
+        check_tone(samples, 48000, max(loud_after[0][0], resumed) + 0.5, "from the new default")
+        gap = sum(e[2] for e in sound if e[0] == "gap") / 48000.0
+        print("fault table: default device changed | %s throughout | whole; start, %s start | tone, %.2f s of zeros, "
+              "tone from the new device" % (REC, "gap %.2f s," % gap if gap else "", gap), flush=True)
 
 
 def test_a_full_disk_stops_the_sound_and_the_recording_goes_on():
@@ -432,6 +467,7 @@ if __name__ == "__main__":
         test_input_captures_the_sound_and_off_and_loopback_record_none,
         test_input_with_no_capture_device_records_the_state_alone,
         test_the_sink_pulled_out_and_another_plugged_in,
+        test_another_default_device_takes_over,
         test_a_full_disk_stops_the_sound_and_the_recording_goes_on,
         test_a_killed_recording_leaves_a_wav_readable_to_the_cut,
     ])
