@@ -202,17 +202,17 @@ bool OpenDevice(SoundCapture* c, uint8_t* reason) {
   const WAVEFORMATEX* format = mix;
   const size_t mixBytes = sizeof(WAVEFORMATEX) + mix->cbSize;
   WavFormatInfo info;
-  if (!c->WavOpen) {
-    if (!ReadWavFormat(reinterpret_cast<const uint8_t*>(mix), mixBytes, &info)) *reason = SoundStoppedFormat;
-  } else if (!SameFormat(mix, c->Wav)) {
-    // The file keeps one format: ask the device to convert into it.
+  // The file keeps one format: a later device is asked to convert into it.
+  const bool converting = c->WavOpen && !SameFormat(mix, c->Wav);
+  if (converting) {
     format = reinterpret_cast<const WAVEFORMATEX*>(c->Wav.Format);
     flags |= AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM | AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
-    *reason = SoundStoppedFormat;
   }
-  bool ok = *reason == SoundStoppedNoDevice || format != mix;
+  bool ok = c->WavOpen || ReadWavFormat(reinterpret_cast<const uint8_t*>(mix), mixBytes, &info);
+  if (!ok) *reason = SoundStoppedFormat;  // not one a .wav of whole frames holds
   if (ok) {
     hr = c->Client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, BufferHns, 0, format, nullptr);
+    if (hr != S_OK && converting) *reason = SoundStoppedFormat;
     if (hr == S_OK) hr = c->Client->GetService(IidCaptureClient, reinterpret_cast<void**>(&c->Capture));
     if (hr == AUDCLNT_E_WRONG_ENDPOINT_TYPE) *reason = SoundStoppedUnsupported;
     if (hr == S_OK) {
@@ -319,9 +319,12 @@ void Check(SoundCapture* c) {
   }
   if (c->Client == nullptr) {
     TryOpen(c);
-  } else if (DefaultId(c) != c->DeviceId) {
-    // Another default device (or none): its sound goes on after a gap of
-    // the time the change took.
+    return;
+  }
+  // Another default device: its sound goes on after a gap of the time the
+  // change took. With none, the open one goes on until it fails itself.
+  const std::wstring id = DefaultId(c);
+  if (!id.empty() && id != c->DeviceId) {
     CloseDevice(c);
     TryOpen(c, true);
   }

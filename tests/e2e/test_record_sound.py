@@ -215,6 +215,47 @@ def f9(s):
     s.xdotool("key", "--window", window, "F9")
 
 
+def capturing(s, pulse, seconds, what):
+    """A recording with input capturing a tone, `seconds` of it in the .wav:
+    (recording, .wav, zorvane's process, the tone's player)."""
+    folder, proc = start_recording(s, "input")
+    rec = recordings(folder)[0]
+    wait_title(s, REC, "capturing")
+    player = play_tone(pulse, 30)
+    wait_sound(s, wav_of(rec), seconds, what)
+    return rec, wav_of(rec), proc, player
+
+
+def replay_tone(s, pulse, player, rec):
+    """Once the new device's start entry is in, the tone again (into the
+    new default sink), and 2.5 s of it captured. Returns the new player."""
+    starts = s.wait_for(lambda: of_kind(read_zrec(rec)[1], "start")[1:], 60, "the new device's start entry")
+    player.kill()
+    player.wait(30)
+    player = play_tone(pulse, 30, "tone2.wav")
+    s.wait_for(lambda: wav_seconds(wav_of(rec)) > starts[0][1] / 48000.0 + 2.5, 90, "sound from the new device")
+    return player
+
+
+def end_and_read(s, proc, player, rec, what):
+    """Closes ZORVANE, stops the tone; the whole recording's entries and its
+    start, stop and gap entries."""
+    close(s, proc)
+    player.kill()
+    player.wait(30)
+    _, entries = check_whole(rec)
+    sound = [e for e in entries if e[0] in ("start", "stop", "gap")]
+    print("%s: %s" % (what, sound), flush=True)
+    return entries, sound
+
+
+def check_tone_after(samples, resumed, what):
+    """The tone in the .wav from `resumed` seconds on."""
+    loud_after = [x for x in loud_stretches(samples, 48000) if x[1] > resumed + 1]
+    check(loud_after, "no tone %s" % what)
+    check_tone(samples, 48000, max(loud_after[0][0], resumed) + 0.5, what)
+
+
 def test_input_captures_the_sound_and_off_and_loopback_record_none():
     with Session("sound-input") as s, PulseServer(s.path("pulse")) as pulse:
         s.env.update(pulse.env)
@@ -302,31 +343,16 @@ def test_input_with_no_capture_device_records_the_state_alone():
 def test_the_sink_pulled_out_and_another_plugged_in():
     with Session("sound-unplug") as s, PulseServer(s.path("pulse")) as pulse:
         s.env.update(pulse.env)
-        folder, proc = start_recording(s, "input")
-        rec = recordings(folder)[0]
-        wav = wav_of(rec)
-        wait_title(s, REC, "capturing")
-        player = play_tone(pulse, 30)
-        wait_sound(s, wav, 3, "before the sink goes")
+        rec, wav, proc, player = capturing(s, pulse, 3, "before the sink goes")
         pulse.unload_sink()
         wait_title(s, NO_SOUND, "the sink gone")
         size = os.path.getsize(wav)
         s.wait_for(lambda: len(of_kind(read_zrec(rec)[1], "tick")) > 31 * 7, 60, "seven seconds of ticks")
         check(os.path.getsize(wav) == size, "the .wav grew with no device")
-        player.kill()
-        player.wait(30)
         pulse.load_sink()
         wait_title(s, REC, "another sink plugged in")
-        player = play_tone(pulse, 30, "tone2.wav")
-        starts = s.wait_for(lambda: of_kind(read_zrec(rec)[1], "start")[1:], 60, "the new device's start entry")
-        s.wait_for(lambda: wav_seconds(wav) > starts[0][1] / 48000.0 + 2.5, 90, "sound after the new sink came")
-        close(s, proc)
-        player.kill()
-        player.wait(30)
-
-        fmt, entries = check_whole(rec)
-        sound = [e for e in entries if e[0] in ("start", "stop", "gap")]
-        print("unplugged: %s" % sound, flush=True)
+        player = replay_tone(s, pulse, player, rec)
+        entries, sound = end_and_read(s, proc, player, rec, "unplugged")
         check([e[0] for e in sound] == ["start", "stop", "gap", "start"], "entries %s" % sound)
         _, stop, gap, again = sound
         check(stop[2] == 1, "the stop's reason is %s" % STOP_REASONS.get(stop[2]))
@@ -345,10 +371,7 @@ def test_the_sink_pulled_out_and_another_plugged_in():
         check(header["data"] == header["real"], "the closed .wav's sizes are stale: %s" % header)
         check_tone(samples, 48000, stop[1] / 48000.0 - 1, "before the sink went")
         check(max(abs(v) for v in samples[gap[1]:gap[1] + gap[2]]) == 0, "the gap is not silence")
-        resumed = again[1] / 48000.0
-        loud_after = [x for x in loud_stretches(samples, 48000) if x[1] > resumed + 1]
-        check(loud_after, "no tone after the new sink came")
-        check_tone(samples, 48000, max(loud_after[0][0], resumed) + 0.5, "from the new sink")
+        check_tone_after(samples, again[1] / 48000.0, "from the new sink")
         print("fault table: sink unloaded, another loaded | %s while gone, then %s | whole; start, stop (device "
               "lost), gap %.2f s, start | tone, %.2f s of zeros at its place, tone" %
               (NO_SOUND, REC, gap[2] / 48000.0, gap[2] / 48000.0), flush=True)
@@ -357,32 +380,15 @@ def test_the_sink_pulled_out_and_another_plugged_in():
 def test_another_default_device_takes_over():
     with Session("sound-default") as s, PulseServer(s.path("pulse")) as pulse:
         s.env.update(pulse.env)
-        folder, proc = start_recording(s, "input")
-        rec = recordings(folder)[0]
-        wav = wav_of(rec)
-        wait_title(s, REC, "capturing")
-        player = play_tone(pulse, 30)
-        wait_sound(s, wav, 3, "before the default changes")
+        rec, wav, proc, player = capturing(s, pulse, 3, "before the default changes")
         pulse.load_sink()  # the first sink stays, the new one is the default
-        starts = s.wait_for(lambda: of_kind(read_zrec(rec)[1], "start")[1:], 60, "the new device's start entry")
-        player.kill()
-        player.wait(30)
-        player = play_tone(pulse, 30, "tone2.wav")
-        s.wait_for(lambda: wav_seconds(wav) > starts[0][1] / 48000.0 + 2.5, 90, "sound from the new default")
+        player = replay_tone(s, pulse, player, rec)
         check(title(s) == REC, "the title reads %r" % title(s))
-        close(s, proc)
-        player.kill()
-        player.wait(30)
-        fmt, entries = check_whole(rec)
-        sound = [e for e in entries if e[0] in ("start", "stop", "gap")]
-        print("default changed: %s" % sound, flush=True)
+        entries, sound = end_and_read(s, proc, player, rec, "default changed")
         check([e[0] for e in sound] in (["start", "start"], ["start", "gap", "start"]), "entries %s" % sound)
         check_syncs(entries, 48000, "default changed")
         header, samples = read_wav(wav)
-        resumed = sound[-1][1] / 48000.0
-        loud_after = [x for x in loud_stretches(samples, 48000) if x[1] > resumed + 1]
-        check(loud_after, "no tone from the new default")
-        check_tone(samples, 48000, max(loud_after[0][0], resumed) + 0.5, "from the new default")
+        check_tone_after(samples, sound[-1][1] / 48000.0, "from the new default")
         gap = sum(e[2] for e in sound if e[0] == "gap") / 48000.0
         print("fault table: default device changed | %s throughout | whole; start, %s start | tone, %.2f s of zeros, "
               "tone from the new device" % (REC, "gap %.2f s," % gap if gap else "", gap), flush=True)
@@ -436,11 +442,7 @@ def test_a_full_disk_stops_the_sound_and_the_recording_goes_on():
 def test_a_killed_recording_leaves_a_wav_readable_to_the_cut():
     with Session("sound-kill") as s, PulseServer(s.path("pulse")) as pulse:
         s.env.update(pulse.env)
-        folder, proc = start_recording(s, "input")
-        rec = recordings(folder)[0]
-        wait_title(s, REC, "capturing")
-        player = play_tone(pulse, 30)
-        wait_sound(s, wav_of(rec), 4.5, "before the kill")
+        rec, _, proc, player = capturing(s, pulse, 4.5, "before the kill")
         proc.kill()
         proc.wait(30)
         s.close()
