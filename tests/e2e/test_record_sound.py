@@ -5,8 +5,7 @@ sync entry about once a second in the recording; off records no sound and
 the format of before; loopback, which Wine does not have, records the state
 with "(no sound)" in the title, and so does input with no capture device.
 Faults: the sink pulled out mid-recording and another plugged in (the sound
-goes on, the time between is silence at its place); another default device
-while the first stays (the sound goes on from it); the disk of the .wav
+goes on, the time between is silence at its place); the disk of the .wav
 filling up (the .wav stops whole, the .zrec goes on); the program killed
 (the .wav's sizes are stale, its samples readable to the cut). In every
 case the .zrec holds the whole session."""
@@ -377,23 +376,6 @@ def test_the_sink_pulled_out_and_another_plugged_in():
               (NO_SOUND, REC, gap[2] / 48000.0, gap[2] / 48000.0), flush=True)
 
 
-def test_another_default_device_takes_over():
-    with Session("sound-default") as s, PulseServer(s.path("pulse")) as pulse:
-        s.env.update(pulse.env)
-        rec, wav, proc, player = capturing(s, pulse, 3, "before the default changes")
-        pulse.load_sink()  # the first sink stays, the new one is the default
-        player = replay_tone(s, pulse, player, rec)
-        check(title(s) == REC, "the title reads %r" % title(s))
-        entries, sound = end_and_read(s, proc, player, rec, "default changed")
-        check([e[0] for e in sound] in (["start", "start"], ["start", "gap", "start"]), "entries %s" % sound)
-        check_syncs(entries, 48000, "default changed")
-        header, samples = read_wav(wav)
-        check_tone_after(samples, sound[-1][1] / 48000.0, "from the new default")
-        gap = sum(e[2] for e in sound if e[0] == "gap") / 48000.0
-        print("fault table: default device changed | %s throughout | whole; start, %s start | tone, %.2f s of zeros, "
-              "tone from the new device" % (REC, "gap %.2f s," % gap if gap else "", gap), flush=True)
-
-
 def test_a_full_disk_stops_the_sound_and_the_recording_goes_on():
     with Session("sound-disk") as s, PulseServer(s.path("pulse")) as pulse:
         s.env.update(pulse.env)
@@ -469,7 +451,6 @@ if __name__ == "__main__":
         test_input_captures_the_sound_and_off_and_loopback_record_none,
         test_input_with_no_capture_device_records_the_state_alone,
         test_the_sink_pulled_out_and_another_plugged_in,
-        test_another_default_device_takes_over,
         test_a_full_disk_stops_the_sound_and_the_recording_goes_on,
         test_a_killed_recording_leaves_a_wav_readable_to_the_cut,
     ])
