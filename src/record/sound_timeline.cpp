@@ -47,13 +47,18 @@ int Lateness(const SoundTimeline& t, const SoundPoint& line, double late[]) {
   return n;
 }
 
-// What most of them say: the middle of three, the less late of two. One
-// stamp far off either way (a late period, or one early after it) moves it
-// little.
+// What most of them say: the middle one (the lower middle of an even
+// count). Up to two stamps far off either way, among five, move it little.
 double Middle(const double* late, int n) {
-  if (n == 1) return late[0];
-  if (n == 2) return std::min(late[0], late[1]);
-  return std::max(std::min(late[0], late[1]), std::min(std::max(late[0], late[1]), late[2]));
+  constexpr int Most = SoundLookahead + 3;
+  double sorted[Most];
+  if (n > Most) n = Most;
+  for (int i = 0; i < n; ++i) {
+    int k = i;
+    for (; k > 0 && sorted[k - 1] > late[i]; --k) sorted[k] = sorted[k - 1];
+    sorted[k] = late[i];
+  }
+  return n > 0 ? sorted[(n - 1) / 2] : 0;
 }
 
 void AddSync(SoundTimeline* t, PacketPlacement* p, const SoundPoint& at) {
@@ -63,13 +68,6 @@ void AddSync(SoundTimeline* t, PacketPlacement* p, const SoundPoint& at) {
   t->SyncSample = at.Sample;
   t->Synced = true;
   t->SyncDue = false;
-}
-
-void OnLine(SoundTimeline* t, PacketPlacement* p, const SoundPoint& at) {
-  t->Line = at;
-  t->HaveLine = t->LineInSegment = true;
-  t->HaveBest = false;
-  if (t->SyncDue || !t->Synced || at.Sample - t->SyncSample >= t->Rate) AddSync(t, p, at);
 }
 
 }  // namespace
@@ -97,20 +95,21 @@ bool PlaceNextPacket(SoundTimeline* t, bool flush, PacketPlacement* out) {
   const HeldPacket q = t->Held[0];
   const bool trusted = Trusted(q);
   const double gapMin = double(SoundGapMinUs) * t->Rate / 1e6;
-  const double onLine = double(SoundOnLineUs) * t->Rate / 1e6;
   // Against the line (a new device's: the old one's, to find the time
-  // between them), or only against each other while there is none.
+  // between them), or against its own stamp while there is none.
   const bool lined = t->StartPending ? t->HaveLine : t->LineInSegment;
+  const bool sameSegment = lined && !t->StartPending;
   const SoundPoint ref = lined ? t->Line : SoundPoint{t->FileFrames, q.TimeUs};
   double late[SoundLookahead + 1];
   const int n = trusted ? Lateness(*t, ref, late) : 0;  // late[0] is its own
-  // Silence before it where it and the packets after it say so.
+  const double most = n > 0 ? Middle(late, n) : 0;
+  // Silence before it where it and most of the packets after it say so.
   uint64_t silence = 0;
   if (lined && n > 0) {
-    const double most = Middle(late, n);
     const bool told = t->StartPending || (q.Flags & PacketDiscontinuity);
     if ((late[0] > gapMin && most > gapMin) || (told && late[0] >= 0.5 && most >= 0.5))
       silence = uint64_t(std::llround(most));
+    if (most < -gapMin) t->SyncDue = true;  // the stamps went back
   }
   if (silence > 0) {
     SoundEntry gap = Entry(SoundGap, t->FileFrames);
@@ -123,32 +122,33 @@ bool PlaceNextPacket(SoundTimeline* t, bool flush, PacketPlacement* out) {
     t->Start.Sample = t->FileFrames;
     Add(&p, t->Start);
     t->StartPending = false;
-    t->LineInSegment = t->HaveBest = t->Synced = false;
+    t->LineInSegment = t->Synced = false;
   }
-  if (q.Flags & PacketDiscontinuity) t->SyncDue = true;
-  const SoundPoint here{t->FileFrames, q.TimeUs};
-  // Its stamp agrees with one after it (or none came after it).
-  bool agrees = n == 1;
-  for (int k = 1; k < n; ++k) agrees = agrees || std::fabs(late[k] - late[0]) <= onLine;
-  if (!trusted) {
-    // Its place is the count since the last good one: right after the
-    // packet before it. The next packet on the line says where it is.
-    t->SyncDue = true;
-  } else if (!t->LineInSegment) {
-    if (agrees) OnLine(t, &p, here);
-  } else {
-    const double own = late[0] - double(silence);
-    if (own < -gapMin) t->SyncDue = true;  // the line was drawn through a stamp far off
-    if (agrees && std::fabs(own) <= onLine) {
-      OnLine(t, &p, here);
-    } else {
-      if (agrees && (!t->HaveBest || std::fabs(own) < std::fabs(double(t->BestLate))))
-        t->Best = here, t->BestLate = int64_t(own), t->HaveBest = true;
-      // None on the line for a second (the stamps moved on): the nearest
-      // that agrees with its neighbours draws it from there.
-      if (t->HaveBest && t->FileFrames - t->Line.Sample >= t->Rate) OnLine(t, &p, t->Best);
+  if ((q.Flags & PacketDiscontinuity) || !trusted) t->SyncDue = true;
+  if (trusted) {
+    // The line goes through its first frame at the time most say: the line
+    // before it in the segment (which puts it there, and counts twice, so
+    // the last few stamps before a pause cannot carry it off) and the stamps
+    // around it, but none past a loss the device told of or a gap.
+    // Without all the packets to judge by (the device idle or closing, when
+    // the last few may come bunched) the line before it goes on alone.
+    const bool partial = t->HeldCount <= SoundLookahead && sameSegment;
+    double near[SoundLookahead + 3];
+    int m = 0;
+    if (sameSegment) near[m++] = 0, near[m++] = 0;
+    for (int k = 0, i = 0; i < t->HeldCount && k < n && !partial; ++i) {
+      if (i > 0 && (t->Held[i].Flags & PacketDiscontinuity)) break;
+      if (!Trusted(t->Held[i])) continue;
+      if (std::fabs(late[k] - late[0]) <= gapMin) near[m++] = late[k] - double(silence);
+      ++k;
     }
+    const double own = late[0] - double(silence);
+    t->Line = SoundPoint{t->FileFrames, q.TimeUs - std::llround((own - Middle(near, m)) * 1e6 / t->Rate)};
+    t->HaveLine = t->LineInSegment = true;
+    if (!partial && (t->SyncDue || !t->Synced || t->FileFrames - t->SyncSample >= t->Rate)) AddSync(t, &p, t->Line);
   }
+  // A packet whose stamp is not to be trusted goes where the count since
+  // the last good one puts it: right after the packet before it.
   p.Silence = silence;
   p.Sample = t->FileFrames;
   p.Frames = q.Frames;

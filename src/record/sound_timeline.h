@@ -6,14 +6,15 @@
 // segment stays at its start + k / rate.
 //
 // Stamps wobble: a packet is stamped when the device's period was handled,
-// and under load (or under Wine, where the period timer stamps them) one or
-// two packets in a row come up to a period and a half late, or one comes
-// early after a late one. So a packet's place is judged by it and the next
-// SoundLookahead packets together, the line is drawn only through stamps
-// that agree with a neighbour, and each packet is compared with that line
-// where it was last drawn, never with the segment's start: the device's
-// clock and the tick clock drift apart by tens of ppm, which adds up over
-// an hour but not over a second.
+// and under load (or under Wine, where a timer stamps them) one or two
+// packets in a row come up to a period and a half late, one comes early
+// after a late one, or a stream that was moved stamps in bunches for a
+// while. So each packet is judged by it and the next SoundLookahead packets
+// together: the line goes through it at the time most of them say, and
+// each packet is compared with the line through the one before it, never
+// with the segment's start: the device's clock and the tick clock drift
+// apart by tens of ppm, which adds up over an hour but not between two
+// packets.
 #pragma once
 #include <cstdint>
 
@@ -34,16 +35,14 @@ constexpr uint32_t PacketDiscontinuity = 0x1;   // frames were lost before it
 constexpr uint32_t PacketSilent = 0x2;          // its frames are silence
 constexpr uint32_t PacketTimestampError = 0x4;  // its stamp is not to be trusted
 
-// Packets held back to judge one by.
-constexpr int SoundLookahead = 2;
+// Packets held back to judge one by: with it, five, of which two may be
+// far off.
+constexpr int SoundLookahead = 4;
 // A gap is silence where the packet and most of those judged with it put
 // it, and at least this long: more than a late stamp is late (a period and
 // a half of 10 ms). A device that lost frames says so (PacketDiscontinuity);
 // then any gap the stamps show is silence.
 constexpr int64_t SoundGapMinUs = 20000;
-// A stamp this close to the line is on it: packets' stamps wobble by a few
-// hundred microseconds, and drift moves the line by 0.1 ms a second at most.
-constexpr int64_t SoundOnLineUs = 1000;
 
 struct HeldPacket {
   int64_t TimeUs = 0;
@@ -64,15 +63,12 @@ struct SoundTimeline {
   int HeldCount = 0;
   bool StartPending = false;   // a device opened; its first packet is to come
   SoundEntry Start;            // the pending start's format
-  bool HaveLine = false;       // a packet was found on the line (any segment)
+  bool HaveLine = false;       // a packet with a good stamp was placed (any segment)
   bool LineInSegment = false;  // ... in the open segment
-  SoundPoint Line;             // the newest packet on the line
-  bool HaveBest = false;       // the nearest to it since Line that agrees
-  SoundPoint Best;             // with a neighbour, should none be on it for a second
-  int64_t BestLate = 0;
+  SoundPoint Line;             // its first frame, at the time its neighbours say
   uint64_t SyncSample = 0;     // the last sync entry's sample
   bool Synced = false;         // a sync entry was written in the open segment
-  bool SyncDue = false;        // the next packet on the line gets a sync entry
+  bool SyncDue = false;        // the next packet with a good stamp gets one
 };
 
 // A device opened at `rate` with this format; its first packet starts a

@@ -5,7 +5,8 @@ sync entry about once a second in the recording; off records no sound and
 the format of before; loopback, which Wine does not have, records the state
 with "(no sound)" in the title, and so does input with no capture device.
 Faults: the sink pulled out mid-recording and another plugged in (the sound
-goes on, the time between is silence at its place); the disk of the .wav
+goes on, the time between is silence at its place); another default device
+(the sound goes on, any stall silence at its place); the disk of the .wav
 filling up (the .wav stops whole, the .zrec goes on); the program killed
 (the .wav's sizes are stale, its samples readable to the cut). In every
 case the .zrec holds the whole session."""
@@ -28,6 +29,9 @@ TONE_LEVEL = 0.25
 REC = "ZORVANE - REC"
 NO_SOUND = "ZORVANE - REC (no sound)"
 STOP_REASONS = {0: "no device", 1: "device lost", 2: "write failed", 3: "unsupported", 4: "format"}
+# Wine stamps a stream's packets off their sample count by up to about 10 ms
+# over the first seconds after it was opened or moved; the syncs say so.
+SYNC_SPREAD_US = 15000
 # The .wav stops while this much of its disk is free (the program's reserve).
 DISK_RESERVE = 64 << 20
 
@@ -163,18 +167,30 @@ def check_tone(samples, rate, start, what):
 
 
 def check_syncs(entries, rate, what):
-    """A sync about once a second, each pair on one line to 2 ms."""
+    """A sync about once a second of sound; each segment's syncs on one line
+    (samples against microseconds, a gap's silence being time too) within
+    SYNC_SPREAD_US, its slope within 1 % of the rate (a few seconds of Wine's
+    stamps after a stream opened run that far off)."""
     syncs = of_kind(entries, "sync")
     check(len(syncs) >= 2, "%s: %d sync entries" % (what, len(syncs)))
     gaps = of_kind(entries, "gap")
-    starts = [e[1] for e in of_kind(entries, "start")]
-    for a, b in zip(syncs, syncs[1:]):
-        if any(a[1] < s <= b[1] for s in starts):
-            continue  # another device's segment
-        silence = sum(g[2] for g in gaps if a[1] <= g[1] < b[1])
-        check(b[1] - a[1] - silence <= 1.2 * rate, "%s: syncs %d and %d are far apart" % (what, a[1], b[1]))
-        off = (b[2] - a[2]) - (b[1] - a[1] - silence) * 1e6 / rate
-        check(abs(off) < 2000, "%s: syncs at %d and %d are %.0f us off their line" % (what, a[1], b[1], off))
+    starts = [e[1] for e in of_kind(entries, "start")] + [float("inf")]
+    worst = 0
+    for first, end in zip(starts, starts[1:]):
+        seg = [y for y in syncs if first <= y[1] < end]
+        for a, b in zip(seg, seg[1:]):
+            silence = sum(g[2] for g in gaps if a[1] <= g[1] < b[1])
+            check(b[1] - a[1] - silence <= 1.2 * rate, "%s: syncs %d and %d are far apart" % (what, a[1], b[1]))
+        if len(seg) < 2:
+            continue
+        n = len(seg)
+        mx, my = sum(y[1] for y in seg) / n, sum(y[2] for y in seg) / n
+        slope = sum((y[1] - mx) * (y[2] - my) for y in seg) / sum((y[1] - mx) ** 2 for y in seg)
+        check(abs(slope * rate / 1e6 - 1) < 1e-2, "%s: the syncs from %d run at %.6f of the rate" %
+              (what, first, slope * rate / 1e6))
+        worst = max([worst] + [abs(y[2] - (my + slope * (y[1] - mx))) for y in seg])
+    print("%s: %d syncs, at most %.0f us off their segment's line" % (what, len(syncs), worst), flush=True)
+    check(worst <= SYNC_SPREAD_US, "%s: a sync is %.0f us off its segment's line" % (what, worst))
     return syncs
 
 
@@ -376,6 +392,30 @@ def test_the_sink_pulled_out_and_another_plugged_in():
               (NO_SOUND, REC, gap[2] / 48000.0, gap[2] / 48000.0), flush=True)
 
 
+def test_another_default_device_takes_over():
+    with Session("sound-default") as s, PulseServer(s.path("pulse")) as pulse:
+        s.env.update(pulse.env)
+        rec, wav, proc, player = capturing(s, pulse, 3, "before the default changes")
+        changed = wav_seconds(wav)
+        # The first sink stays, the new one is the default. Wine keeps one
+        # default endpoint and the server moves its stream (and the tone's)
+        # over, which stalls it: either a new start or a gap, never a stop.
+        pulse.load_sink()
+        s.wait_for(lambda: wav_seconds(wav) > changed + 6, 90, "sound after the default changed")
+        check(title(s) == REC, "the title reads %r" % title(s))
+        entries, sound = end_and_read(s, proc, player, rec, "default changed")
+        kinds = [e[0] for e in sound]
+        check(kinds[0] == "start" and "stop" not in kinds, "entries %s" % sound)
+        check_syncs(entries, 48000, "default changed")
+        header, samples = read_wav(wav)
+        for g in of_kind(entries, "gap"):
+            check(max(abs(v) for v in samples[g[1]:g[1] + g[2]]) == 0, "the gap at %d is not silence" % g[1])
+        check_tone_after(samples, changed + 3, "after the default changed")
+        gap = sum(e[2] for e in sound if e[0] == "gap") / 48000.0
+        print("fault table: default device changed | %s throughout | whole; %s | tone, %.2f s of zeros at its "
+              "place, tone" % (REC, ", ".join(kinds), gap), flush=True)
+
+
 def test_a_full_disk_stops_the_sound_and_the_recording_goes_on():
     with Session("sound-disk") as s, PulseServer(s.path("pulse")) as pulse:
         s.env.update(pulse.env)
@@ -451,6 +491,7 @@ if __name__ == "__main__":
         test_input_captures_the_sound_and_off_and_loopback_record_none,
         test_input_with_no_capture_device_records_the_state_alone,
         test_the_sink_pulled_out_and_another_plugged_in,
+        test_another_default_device_takes_over,
         test_a_full_disk_stops_the_sound_and_the_recording_goes_on,
         test_a_killed_recording_leaves_a_wav_readable_to_the_cut,
     ])

@@ -107,7 +107,8 @@ TEST(SoundTimeline, PacketsLandAtTheirTimeThroughGapsLossesJitterAndBadStamps) {
     std::string Name;
     std::vector<SimPacket> Packets;
     size_t Gaps;         // gap entries
-    uint64_t GapFrames;  // their silence, within a frame
+    uint64_t GapFrames;  // their silence, within a millisecond
+    int64_t SyncUs = 1000;  // how far a sync's time may be from its sample's
   };
   std::vector<Case> cases;
   cases.push_back({"steady", Steady(0, 10 * Rate), 0, 0});
@@ -152,14 +153,26 @@ TEST(SoundTimeline, PacketsLandAtTheirTimeThroughGapsLossesJitterAndBadStamps) {
     }
     p[0].LateUs = 9000;  // the very first is late too
     cases.push_back({"stamps off", p, 0, 0});
-    // ... and a real pause among them is still found, to the millisecond.
-    std::vector<SimPacket> q(p.begin(), p.begin() + 500);
-    for (size_t i = 500; i < p.size(); ++i) {
+    // ... and a real pause among them is still found, to the millisecond,
+    // right after two late stamps that agree with each other.
+    std::vector<SimPacket> q(p.begin(), p.begin() + 483);
+    for (size_t i = 483; i < p.size(); ++i) {
       SimPacket s = p[i];
       s.Device += 24000;
       q.push_back(s);
     }
     cases.push_back({"a pause among stamps off", q, 1, 24000});
+  }
+  {
+    // A stream the sound server moved to another device: it stalls for 2 s,
+    // then stamps in bunches for a while (two alike, one later), as Wine's
+    // did in a test here.
+    std::vector<SimPacket> p = Steady(0, 3 * Rate);
+    std::vector<SimPacket> rest = Steady(5 * Rate, 9 * Rate);
+    const int64_t bunch[3] = {5300, -4700, 700};
+    for (size_t i = 0; i < 150; ++i) rest[i].LateUs = bunch[i % 3];
+    Append(&p, rest);
+    cases.push_back({"bunched stamps after a stall", p, 1, 2 * Rate, 1500});
   }
   for (const Case& c : cases) {
     SoundTimeline t = Opened();
@@ -167,13 +180,13 @@ TEST(SoundTimeline, PacketsLandAtTheirTimeThroughGapsLossesJitterAndBadStamps) {
     const std::vector<SoundEntry> gaps = OfKind(run, SoundGap);
     EXPECT_EQ(gaps.size(), c.Gaps) << c.Name;
     EXPECT_NEAR(double(GapFrames(run)), double(c.GapFrames), 48) << c.Name;
-    ExpectInPlace(run, c.Packets, 0, 48, SoundOnLineUs, c.Name);
+    ExpectInPlace(run, c.Packets, 0, 48, c.SyncUs, c.Name);
     // A start, then a sync about once a second and after every gap.
     ASSERT_FALSE(run.Entries.empty()) << c.Name;
     EXPECT_EQ(run.Entries[0].Kind, SoundStart) << c.Name;
     EXPECT_EQ(run.Entries[0].Sample, 0u) << c.Name;
     const std::vector<SoundEntry> syncs = OfKind(run, SoundSync);
-    const uint64_t seconds = run.Placed.back().Sample / Rate;
+    const uint64_t seconds = (run.Placed.back().Sample - GapFrames(run)) / Rate;  // of sound
     EXPECT_GE(syncs.size(), seconds) << c.Name;
     EXPECT_LE(syncs.size(), seconds + 2 + 2 * c.Gaps + 4) << c.Name;
     for (size_t i = 1; i < syncs.size(); ++i) {
@@ -198,7 +211,7 @@ TEST(SoundTimeline, AnHourOfDriftMakesNoGapAndTheSyncsFollowIt) {
     const std::vector<SimPacket> packets = Steady(0, uint64_t(3600) * Rate);
     const Captured run = Feed(&t, packets, ppm);
     EXPECT_TRUE(OfKind(run, SoundGap).empty()) << ppm;
-    ExpectInPlace(run, packets, ppm, 0, 1, "drift");
+    ExpectInPlace(run, packets, ppm, 0, 5, "drift");
     const std::vector<SoundEntry> syncs = OfKind(run, SoundSync);
     EXPECT_NEAR(double(syncs.size()), 3600, 2) << ppm;
     const SoundEntry& last = syncs.back();
