@@ -50,7 +50,8 @@ file(GLOB ZORVANE_RC_INPUTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/genera
      "${CMAKE_SOURCE_DIR}/assets/generated/*.ico")
 set_source_files_properties(${ZORVANE_RC} PROPERTIES OBJECT_DEPENDS "${ZORVANE_RC_INPUTS}")
 add_executable(zorvane WIN32 ${CORE_WIN32} ${ZORVANE_RC})
-target_link_libraries(zorvane PRIVATE zorvane_win32_core ${WIN32_LIBS})
+# ole32 for the sound capture's COM objects.
+target_link_libraries(zorvane PRIVATE zorvane_win32_core ${WIN32_LIBS} ole32)
 target_link_options(zorvane PRIVATE ${STATIC_FLAGS})
 set_target_properties(zorvane PROPERTIES OUTPUT_NAME zorvane)
 zorvane_release_program(zorvane "ZORVANE status display")

@@ -16,7 +16,7 @@ import readme_txt  # noqa: E402
 from pe import PeFile  # noqa: E402
 
 # DLLs every Windows from 7 on installs itself.
-SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll", "winmm.dll"}
+SYSTEM_DLLS = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "shell32.dll", "user32.dll", "winmm.dll"}
 PROGRAMS = [("zorvane.exe", "zorvane.exe"), ("refrender.exe", "refrender.exe"),
             ("try-it/keltra-sim.exe", "keltra-sim.exe")]
 

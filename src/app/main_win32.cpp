@@ -103,7 +103,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   ShowWindow(window, showCommand);
   if (options.RecordAtStart) {  // before the first tick
     const RecordingStart start{&options, options.Units, &run.Player, SnapshotRingBytes(run.Ring) != 0,
-                               &run.Colours};
+                               &run.Colours, LoadRecordSound()};
     StartRecording(&shell.Recording, window, start);
   }
   if (!StartDisplayThread(&engine, window)) return ExitNoDisplayThread;

@@ -11,6 +11,7 @@ const char ZoomName[] = "Zoom";
 const char DisplayDelayName[] = "DisplayDelay";
 const char LanguageName[] = "Language";
 const char ThemeName[] = "Theme";
+const char RecordSoundName[] = "RecordSound";
 
 namespace {
 
@@ -26,6 +27,14 @@ Language LanguageFromValue(const uint8_t* data, uint32_t size) {
   while (size > 0 && data[size - 1] == 0) --size;  // REG_SZ keeps its terminator
   auto lower = [](uint8_t c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
   return size == 2 && lower(data[0]) == 'e' && lower(data[1]) == 'n' ? Language::English : Language::Japanese;
+}
+
+SoundSource SoundSourceFromText(const std::string& value) {
+  std::string word;
+  for (char c : value) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (word == "input") return SoundSource::Input;
+  if (word == "off") return SoundSource::Off;
+  return SoundSource::Loopback;
 }
 
 bool ReadSettingDword(const SettingsStore& store, const char* name, int32_t* value) {
@@ -71,4 +80,10 @@ void SaveSettingsTo(const SettingsStore& store, const RunOptions& options, int32
   if (options.ZoomGiven) WriteSettingDword(store, ZoomName, options.Zoom);
   if (options.DelayGiven) WriteSettingDword(store, DisplayDelayName, options.DelayMs);
   if (options.ThemeGiven && store.WriteText) store.WriteText(store.context, ThemeName, options.Theme);
+}
+
+SoundSource LoadRecordSoundFrom(const SettingsStore& store) {
+  std::string value;
+  if (store.ReadText && store.ReadText(store.context, RecordSoundName, &value)) return SoundSourceFromText(value);
+  return SoundSource::Loopback;
 }

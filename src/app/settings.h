@@ -6,6 +6,7 @@
 #include "base/run_options.h"
 #include "base/texts.h"
 #include "base/settings_key.h"
+#include "record/sound_source.h"
 
 extern const char KeyboardUnitsName[];
 extern const char PositionXStem[];
@@ -14,10 +15,14 @@ extern const char ZoomName[];
 extern const char DisplayDelayName[];
 extern const char LanguageName[];  // REG_SZ, only read
 extern const char ThemeName[];     // REG_SZ
+extern const char RecordSoundName[];  // REG_SZ, only read
 
 // The stored language's bytes: "en" (any case, with or without its
 // terminator) is English; anything else is Japanese.
 Language LanguageFromValue(const uint8_t* data, uint32_t size);
+
+// "loopback", "input" or "off" in any case; anything else is the default.
+SoundSource SoundSourceFromText(const std::string& value);
 
 // Where the values live; the registry on Win32, memory in tests.
 struct SettingsStore {
@@ -45,7 +50,10 @@ bool WriteSettingDword(const SettingsStore& store, const char* name, int32_t val
 // line gave them, so a run without them leaves the store as it was.
 void LoadSettingsFrom(const SettingsStore& store, RunOptions* options);
 void SaveSettingsTo(const SettingsStore& store, const RunOptions& options, int32_t units);
+// What recordings capture their sound from, read when each one starts.
+SoundSource LoadRecordSoundFrom(const SettingsStore& store);
 
 // The registry store (settings_win32.cpp).
 void LoadSettings(RunOptions* options);
 void SaveSettings(const RunOptions& options, int32_t units);
+SoundSource LoadRecordSound();

@@ -65,3 +65,4 @@ const SettingsStore RegistryStore{nullptr, RegistryRead, RegistryWrite, Registry
 
 void LoadSettings(RunOptions* options) { LoadSettingsFrom(RegistryStore, options); }
 void SaveSettings(const RunOptions& options, int32_t units) { SaveSettingsTo(RegistryStore, options, units); }
+SoundSource LoadRecordSound() { return LoadRecordSoundFrom(RegistryStore); }

@@ -1,3 +1,4 @@
+#include "app/settings.h"
 #include "app/shell_win32.h"
 #include "app/window_logic.h"
 #include "base/geometry.h"
@@ -142,7 +143,7 @@ void Command(HWND window, Shell& shell, WPARAM wParam) {
 
 RecordingStart RecordingNow(Shell& shell) {
   return RecordingStart{&shell.Options, shell.Run.Layout.UnitCount.load(), &shell.Run.Player,
-                        SnapshotRingBytes(shell.Run.Ring) != 0, &shell.Run.Colours};
+                        SnapshotRingBytes(shell.Run.Ring) != 0, &shell.Run.Colours, LoadRecordSound()};
 }
 
 void Destroy(HWND window, Shell& shell) {
@@ -248,6 +249,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return DefWindowProcA(window, message, wParam, lParam);
     case RecordFailedMessage:
       OnRecordFailed(&shell.Recording, window, wParam);
+      return 0;
+    case RecordSoundMessage:
+      OnRecordSound(&shell.Recording, window, wParam, lParam);
       return 0;
     case DockMessage:
       Dock(window, shell, lParam);

@@ -9,6 +9,7 @@
 #include "base/timing.h"
 #include "link/snapshot_ring.h"
 #include "record/recorder.h"
+#include "record/sound_capture_win32.h"
 
 struct LiveRecording {
   Recording Rec;
@@ -17,6 +18,7 @@ struct LiveRecording {
   HANDLE Thread = nullptr;
   HWND Window = nullptr;
   UINT Number = 0;
+  SoundCapture* Sound = nullptr;
   std::atomic<int> Result{DrainIdle};
 };
 
@@ -25,6 +27,7 @@ namespace {
 const char TitleIdle[] = "ZORVANE";
 const char TitleRecording[] = "ZORVANE - REC";
 const char TitleFailed[] = "ZORVANE - REC failed";
+const char TitleNoSound[] = "ZORVANE - REC (no sound)";
 const wchar_t RecordFolderName[] = L"RecordFolder";
 
 constexpr DWORD WriterPollMs = 50;
@@ -124,10 +127,18 @@ RecordHeader HeaderNow(const RecordingStart& start) {
   return h;
 }
 
-HANDLE CreateRecordFile(const std::wstring& folder, const RecordHeader& h) {
+// The sound's .wav beside the recording: the same name.
+std::wstring WavPathFor(const std::wstring& path) { return path.substr(0, path.size() - 5) + L".wav"; }
+
+// `wavPath`, when given, gets the .wav's name, which no file holds yet.
+HANDLE CreateRecordFile(const std::wstring& folder, const RecordHeader& h, std::wstring* wavPath) {
   for (int attempt = 1; attempt <= NameAttempts; ++attempt) {
     const std::string name = RecordFileName(h, attempt);
     const std::wstring path = folder + L"\\" + std::wstring(name.begin(), name.end());
+    if (wavPath != nullptr) {
+      *wavPath = WavPathFor(path);
+      if (GetFileAttributesW(wavPath->c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    }
     // CREATE_NEW: an earlier recording is never overwritten.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -146,6 +157,8 @@ bool FinishCurrent(Recorder* recorder) {
   recorder->Current = nullptr;
   recorder->Live.store(nullptr);
   while (recorder->TickBusy.load() != 0) Sleep(0);  // a tick is a few microseconds
+  // Before the queue closes, so the sound's last entries reach the file.
+  StopSoundCapture(r->Sound);
   CloseQueue(&r->Rec.Queue);
   SetEvent(r->Wake);
   if (WaitForSingleObject(r->Thread, WriterStopWaitMs) != WAIT_OBJECT_0) {
@@ -180,9 +193,11 @@ bool StartRecording(Recorder* recorder, HWND window, const RecordingStart& start
   if (recorder->Current != nullptr) return true;
   const RecordHeader header = HeaderNow(start);
   const std::wstring folder = RecordFolder();
-  HANDLE file = folder.empty() ? INVALID_HANDLE_VALUE : CreateRecordFile(folder, header);
+  const bool withSound = start.Sound != SoundSource::Off;
+  std::wstring wavPath;
+  HANDLE file = folder.empty() ? INVALID_HANDLE_VALUE : CreateRecordFile(folder, header, withSound ? &wavPath : nullptr);
   LiveRecording* r = file == INVALID_HANDLE_VALUE ? nullptr : new LiveRecording;
-  bool ok = r != nullptr && StartRecordingTo(&r->Rec, WriteToFile, file, header, start.Colours);
+  bool ok = r != nullptr && StartRecordingTo(&r->Rec, WriteToFile, file, header, start.Colours, withSound);
   if (ok) {
     r->File = file;
     r->Window = window;
@@ -206,6 +221,10 @@ bool StartRecording(Recorder* recorder, HWND window, const RecordingStart& start
   recorder->Current = r;
   recorder->Live.store(r);
   SetWindowTextA(window, TitleRecording);
+  if (withSound) {
+    r->Sound = StartSoundCapture(SoundCaptureStart{start.Sound, &r->Rec, wavPath, header.StartClock, window, r->Number});
+    if (r->Sound == nullptr) SetWindowTextA(window, TitleNoSound);
+  }
   return true;
 }
 
@@ -221,6 +240,11 @@ void OnRecordFailed(Recorder* recorder, HWND window, WPARAM which) {
   if (recorder->Current == nullptr || recorder->Current->Number != UINT(which)) return;  // already stopped
   FinishCurrent(recorder);
   SetWindowTextA(window, TitleFailed);
+}
+
+void OnRecordSound(Recorder* recorder, HWND window, WPARAM which, LPARAM capturing) {
+  if (recorder->Current == nullptr || recorder->Current->Number != UINT(which)) return;  // a message from before
+  SetWindowTextA(window, capturing ? TitleRecording : TitleNoSound);
 }
 
 void EndRecordingAtExit(Recorder* recorder) { FinishCurrent(recorder); }

@@ -10,6 +10,7 @@
 #include "base/run_options.h"
 #include "link/command_channel.h"
 #include "link/work_area.h"
+#include "record/sound_source.h"
 
 struct LiveRecording;
 
@@ -31,11 +32,15 @@ struct RecordingStart {
   const PlayerInfo* Player;   // the player's version
   bool Delayed;               // the window draws through the delay ring
   const Palette* Colours;     // the window is drawn in
+  SoundSource Sound;          // the stored "RecordSound"
 };
 
 // Posted to the window by a writer thread whose recording failed; wParam
 // names the recording.
 constexpr UINT RecordFailedMessage = WM_APP + 61;
+// Posted to the window by a recording's sound capture: wParam names the
+// recording, lParam is 1 while sound is captured and 0 while none is.
+constexpr UINT RecordSoundMessage = WM_APP + 62;
 
 // The refresh tick, right after its snapshot: hands it to the running
 // recording, if any. Never waits.
@@ -48,5 +53,7 @@ void ToggleRecording(Recorder* recorder, HWND window, const RecordingStart& star
 bool StartRecording(Recorder* recorder, HWND window, const RecordingStart& start);
 // RecordFailedMessage: ends that recording and says so in the title.
 void OnRecordFailed(Recorder* recorder, HWND window, WPARAM which);
+// RecordSoundMessage: the title says whether the running recording has sound.
+void OnRecordSound(Recorder* recorder, HWND window, WPARAM which, LPARAM capturing);
 // Shutdown, after the refresh timer stopped: the last block reaches the file.
 void EndRecordingAtExit(Recorder* recorder);

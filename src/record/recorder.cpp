@@ -4,12 +4,15 @@
 #include <cstring>
 
 bool StartRecordingTo(Recording* r, RecordSink sink, void* context, const RecordHeader& header,
-                      const Palette* colours) {
+                      const Palette* colours, bool withSound) {
   r->RepaintPending.store(false);
+  r->Sound.Head.store(0);
+  r->Sound.Tail.store(0);
+  r->Sound.Dropped.store(0);
   r->Overflowed.store(false);
   r->LastUnits = header.Units;
   if (!InitQueue(&r->Queue, RecordQueueCapacity)) return false;
-  return BeginRecording(&r->Writer, sink, context, header, colours);
+  return BeginRecording(&r->Writer, sink, context, header, colours, withSound);
 }
 
 void FreeRecording(Recording* r) { FreeQueue(&r->Queue); }
@@ -27,7 +30,30 @@ bool PushEvent(Recording* r, uint8_t kind, int units) {
   return true;
 }
 
+// The sound entries waiting, in the order they came.
+bool DrainSound(Recording* r) {
+  SoundQueue& q = r->Sound;
+  const uint32_t tail = q.Tail.load(std::memory_order_acquire);
+  uint32_t head = q.Head.load(std::memory_order_relaxed);
+  bool ok = true;
+  for (; head != tail && ok; ++head) ok = AppendSound(&r->Writer, q.Slots[head % SoundQueueCapacity]);
+  q.Head.store(head, std::memory_order_release);
+  return ok;
+}
+
 }  // namespace
+
+bool PushSoundEntry(Recording* r, const SoundEntry& e) {
+  SoundQueue& q = r->Sound;
+  const uint32_t tail = q.Tail.load(std::memory_order_relaxed);
+  if (tail - q.Head.load(std::memory_order_acquire) >= SoundQueueCapacity) {
+    q.Dropped.fetch_add(1, std::memory_order_relaxed);
+    return false;
+  }
+  q.Slots[tail % SoundQueueCapacity] = e;
+  q.Tail.store(tail + 1, std::memory_order_release);
+  return true;
+}
 
 bool RecordingTick(Recording* r, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s) {
   if (r->Overflowed.load(std::memory_order_relaxed)) return false;
@@ -54,6 +80,9 @@ bool RecordingTick(Recording* r, uint32_t tick, uint32_t clock, int units, const
 
 DrainResult DrainRecording(Recording* r) {
   for (;;) {
+    // The capture has stopped before the queue is closed, so its last
+    // entries are in by the time the end entry is written.
+    if (!DrainSound(r)) return DrainWriteFailed;
     const bool overflowed = r->Overflowed.load(std::memory_order_acquire);
     const RecordItem* item = nullptr;
     switch (PeekQueue(&r->Queue, &item)) {

@@ -12,9 +12,21 @@
 // About 16 s of ticks at 32 ms, 8 s at 16 ms: a writer that falls further
 // behind than that ends the recording rather than hold the tick up.
 constexpr uint32_t RecordQueueCapacity = 512;
+// Sound entries come a few a second; the writer drains them every 50 ms.
+constexpr uint32_t SoundQueueCapacity = 256;
+
+// The hand-over from the sound capture's thread to the writer: one
+// producer, one consumer, no lock, and the capture never waits.
+struct SoundQueue {
+  SoundEntry Slots[SoundQueueCapacity];
+  std::atomic<uint32_t> Head{0};  // next to read; written by the writer
+  std::atomic<uint32_t> Tail{0};  // next to fill; written by the capture
+  std::atomic<uint32_t> Dropped{0};
+};
 
 struct Recording {
   SnapshotQueue Queue;
+  SoundQueue Sound;
   RecordWriter Writer;
   std::atomic<bool> RepaintPending{false};
   std::atomic<bool> Overflowed{false};
@@ -22,9 +34,10 @@ struct Recording {
 };
 
 // Sets up the queue and writes the header (and the colours, see
-// BeginRecording) through `sink`; false if either fails.
+// BeginRecording) through `sink`; false if either fails. `withSound`: the
+// recording was asked to capture sound, and may take sound entries.
 bool StartRecordingTo(Recording* r, RecordSink sink, void* context, const RecordHeader& header,
-                      const Palette* colours = nullptr);
+                      const Palette* colours = nullptr, bool withSound = false);
 void FreeRecording(Recording* r);
 
 // Main thread: the window was repainted; noted before the next tick.
@@ -35,13 +48,17 @@ void NoteRepaint(Recording* r);
 // more and the writer ends it.
 bool RecordingTick(Recording* r, uint32_t tick, uint32_t clock, int units, const WorkSnapshot& s);
 
+// The sound capture's thread: hands an entry to the writer. False (and
+// counted in Dropped) when the writer is that far behind.
+bool PushSoundEntry(Recording* r, const SoundEntry& e);
+
 enum DrainResult {
   DrainIdle,         // the queue is empty for now
   DrainFinished,     // closed, drained, end entry written
   DrainWriteFailed,  // the file could not be written
   DrainOverflowed,   // the tick found the queue full; written up to there
 };
-// Writer thread: moves every waiting item into the file.
+// Writer thread: moves every waiting item and sound entry into the file.
 DrainResult DrainRecording(Recording* r);
 
 

@@ -89,6 +89,8 @@ def wait_title(s, text, what):
 def private_folder(s):
     folder = s.path("rec")
     check(s.probe("reg-set-text", "RecordFolder", s.to_windows_path(folder)) == "", "RecordFolder not set")
+    # The recording of the state alone: the sound has tests of its own.
+    check(s.probe("reg-set-text", "RecordSound", "off") == "", "RecordSound not set")
     return folder
 
 
@@ -143,6 +145,7 @@ def test_whole_session_of_the_demo_song_with_a_unit_change_then_a_video():
         os.makedirs(documents, exist_ok=True)
         folder = os.path.join(documents, "ZORVANE")
         check(not os.path.exists(folder), "the record folder exists before the first recording")
+        s.probe("reg-set-text", "RecordSound", "off")  # the state alone: the sound has tests of its own
         s.start_sim()
         proc = s.start_zorvane("/r")
         win = s.wait_window("ZORVANE", 90)

@@ -17,8 +17,8 @@ EXPECTED = ["zorvane.exe", "refrender.exe", "README.txt", "LICENSE.txt", "THIRD-
 # them DLLs shipped with every Windows from 7 on (msvcrt.dll as a system
 # component). A program that needs another DLL, or one fewer, says so here.
 IMPORTS = {
-    "zorvane.exe": {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll",
-                    "winmm.dll"},
+    "zorvane.exe": {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "shell32.dll",
+                    "user32.dll", "winmm.dll"},
     "refrender.exe": {"kernel32.dll", "msvcrt.dll"},
     "try-it/keltra-sim.exe": {"advapi32.dll", "kernel32.dll", "msvcrt.dll", "shell32.dll", "user32.dll", "winmm.dll"},
 }

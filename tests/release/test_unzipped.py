@@ -251,8 +251,12 @@ def test_still_picture_and_what_it_writes():
         # own when one of Wine's programs fails, as one did once on a loaded
         # machine; ZORVANE and the player were seen to end and run well above.
         wine_own = (r"Software\\Wine\\WineDbg", "Console")
+        # Wine's sound system lists its devices the first time a program asks
+        # for them (the recording's sound does); Windows keeps that list itself.
+        sound_devices = r"Software\\Microsoft\\Windows\\CurrentVersion\\MMDevices\\Audio"
         others = [k for k in keys if k not in ours and not (k[0] == "user.reg" and k[1] in (
-            r"Software\\Brinmoor", r"Software\\Brinmoor\\ZORVANE") + wine_own)]
+            r"Software\\Brinmoor", r"Software\\Brinmoor\\ZORVANE") + wine_own) and not (
+            k[0] == "system.reg" and k[1].startswith(sound_devices))]
         check(not others, "no other registry key changed: %s" % others[:10])
 
         # The themes folder beside zorvane.exe: /texample finds the zip's example.

@@ -88,6 +88,10 @@ std::vector<std::string> Entries(const MemoryFile& f, RecordReadResult* result) 
   v.End = [](void* c, uint32_t n, int reason) {
     static_cast<std::vector<std::string>*>(c)->push_back("end " + std::to_string(n) + " " + std::to_string(reason));
   };
+  v.Sound = [](void* c, const SoundEntry& e) {
+    static_cast<std::vector<std::string>*>(c)->push_back("sound " + std::to_string(e.Kind) + " " +
+                                                         std::to_string(e.Sample));
+  };
   *result = ReadRecording(f.bytes.data(), f.bytes.size(), v);
   return out;
 }
@@ -164,6 +168,67 @@ TEST_F(RecordingFixture, AFailedWriteStopsTheWriterWithWhatWasWhole) {
   EXPECT_FALSE(r.Damaged) << r.Error;  // nothing half-written
   EXPECT_FALSE(r.Ended);
   EXPECT_EQ(r.Ticks, uint32_t(RecordTicksPerBlock));
+}
+
+SoundEntry Sync(uint64_t sample) {
+  SoundEntry e;
+  e.Kind = SoundSync;
+  e.Sample = sample;
+  e.TimeUs = int64_t(sample) * 20;
+  return e;
+}
+
+TEST_F(RecordingFixture, SoundEntriesReachTheFileBesideTheTicksAndTheLastBeforeTheEnd) {
+  ASSERT_TRUE(StartRecordingTo(&rec, Sink, &file, Header(), nullptr, true));
+  EXPECT_TRUE(Tick(1, 2));
+  EXPECT_TRUE(PushSoundEntry(&rec, Sync(100)));
+  EXPECT_EQ(DrainRecording(&rec), DrainIdle);
+  EXPECT_TRUE(Tick(2, 2));
+  // The capture stops (its last entry in) before the queue is closed.
+  EXPECT_TRUE(PushSoundEntry(&rec, Sync(200)));
+  CloseQueue(&rec.Queue);
+  EXPECT_EQ(DrainRecording(&rec), DrainFinished);
+  RecordReadResult r;
+  // Each drain takes the sound entries waiting, then the ticks.
+  EXPECT_EQ(Entries(file, &r), (std::vector<std::string>{"sound 1 100", "tick 1/2/10", "sound 1 200", "tick 2/2/20",
+                                                          "end 2 0"}));
+  EXPECT_EQ(r.Header.FormatVersion, RecordFormatWithSound);
+  EXPECT_EQ(r.SoundEntries, 2u);
+}
+
+TEST_F(RecordingFixture, AWriterFarBehindDropsSoundEntriesWithoutTheCaptureWaiting) {
+  ASSERT_TRUE(StartRecordingTo(&rec, Sink, &file, Header(), nullptr, true));
+  uint32_t n = 0;
+  while (PushSoundEntry(&rec, Sync(n))) ++n;
+  EXPECT_EQ(n, SoundQueueCapacity);
+  EXPECT_FALSE(PushSoundEntry(&rec, Sync(n)));
+  EXPECT_EQ(rec.Sound.Dropped.load(), 2u);
+  EXPECT_EQ(DrainRecording(&rec), DrainIdle);
+  // Room again, for many rounds of the queue's counters.
+  for (uint32_t k = 0; k < 3 * SoundQueueCapacity; ++k) {
+    ASSERT_TRUE(PushSoundEntry(&rec, Sync(n + k)));
+    if (k % 7 == 0) EXPECT_EQ(DrainRecording(&rec), DrainIdle);
+  }
+  CloseQueue(&rec.Queue);
+  EXPECT_EQ(DrainRecording(&rec), DrainFinished);
+  RecordReadResult r;
+  const std::vector<std::string> entries = Entries(file, &r);
+  ASSERT_EQ(entries.size(), 4 * SoundQueueCapacity + 1);
+  for (uint32_t k = 0; k < 4 * SoundQueueCapacity; ++k) EXPECT_EQ(entries[k], "sound 1 " + std::to_string(k));
+}
+
+TEST_F(RecordingFixture, WithoutSoundTheFileIsWhatItWas) {
+  // Byte for byte the recording made before sound was captured.
+  MemoryFile plain;
+  RecordWriter w;
+  ASSERT_TRUE(BeginRecording(&w, Sink, &plain, Header()));
+  ASSERT_TRUE(AppendTick(&w, 1, 0, 2, snap) && FinishRecording(&w, EndStopped));
+  ASSERT_TRUE(StartRecordingTo(&rec, Sink, &file, Header()));
+  EXPECT_TRUE(RecordingTick(&rec, 1, 0, 2, snap));
+  CloseQueue(&rec.Queue);
+  EXPECT_EQ(DrainRecording(&rec), DrainFinished);
+  EXPECT_EQ(file.bytes, plain.bytes);
+  EXPECT_EQ(file.bytes[8], RecordFormatVersion);
 }
 
 TEST(RecordFileName, LocalStartTimeAndASuffixForTheSameSecond) {

@@ -246,4 +246,21 @@ TEST_F(SettingsTest, SavedValuesLoadBack) {
   EXPECT_EQ(opt.Position.y, 123456);
 }
 
+TEST_F(SettingsTest, RecordSoundIsLoopbackUnlessItSaysInputOrOff) {
+  const std::vector<std::pair<const char*, SoundSource>> cases = {
+      {"loopback", SoundSource::Loopback}, {"input", SoundSource::Input},  {"off", SoundSource::Off},
+      {"OFF", SoundSource::Off},           {"Input", SoundSource::Input},  {"", SoundSource::Loopback},
+      {"none", SoundSource::Loopback},     {"off ", SoundSource::Loopback}, {"in", SoundSource::Loopback},
+  };
+  EXPECT_EQ(LoadRecordSoundFrom(memory.Store()), SoundSource::Loopback);  // not stored
+  for (const auto& c : cases) {
+    memory.texts["RecordSound"] = c.first;
+    EXPECT_EQ(LoadRecordSoundFrom(memory.Store()), c.second) << "'" << c.first << "'";
+  }
+  // Loading the other settings leaves it alone, and nothing writes it.
+  LoadSettingsFrom(memory.Store(), &opt);
+  SaveSettingsTo(memory.Store(), opt, 2);
+  EXPECT_EQ(std::count(memory.written.begin(), memory.written.end(), "RecordSound"), 0);
+}
+
 }  // namespace
