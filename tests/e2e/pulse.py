@@ -40,7 +40,7 @@ class PulseServer:
         self.log = os.path.join(self.folder, "pulse.log")
         subprocess.run(
             ["pulseaudio", "--daemonize=yes", "-n", "--exit-idle-time=-1", "--disallow-exit",
-             "--use-pid-file=yes", "--log-target=file:" + self.log,
+             "--use-pid-file=yes", "--log-target=file:" + self.log, "--log-level=" + os.environ.get("ZORVANE_PULSE_LOG_LEVEL", "warning"),
              "--load=module-native-protocol-unix",
              "--load=module-null-sink sink_name=zsink rate=%d channels=%d" % (self.rate, self.channels)],
             env=self._base, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
