@@ -10,6 +10,7 @@
 #include "base/run_options.h"
 #include "link/command_channel.h"
 #include "link/work_area.h"
+#include "record/sound_capture_win32.h"  // RecordSoundMessage
 #include "record/sound_source.h"
 
 struct LiveRecording;
@@ -38,9 +39,6 @@ struct RecordingStart {
 // Posted to the window by a writer thread whose recording failed; wParam
 // names the recording.
 constexpr UINT RecordFailedMessage = WM_APP + 61;
-// Posted to the window by a recording's sound capture: wParam names the
-// recording, lParam is 1 while sound is captured and 0 while none is.
-constexpr UINT RecordSoundMessage = WM_APP + 62;
 
 // The refresh tick, right after its snapshot: hands it to the running
 // recording, if any. Never waits.

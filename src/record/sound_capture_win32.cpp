@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "record/record_win32.h"
 #include "record/sound_timeline.h"
 #include "record/wav_write.h"
 

@@ -12,6 +12,10 @@
 
 struct SoundCapture;
 
+// Posted to the window by a recording's sound capture: wParam names the
+// recording, lParam is 1 while sound is captured and 0 while none is.
+constexpr UINT RecordSoundMessage = WM_APP + 62;
+
 struct SoundCaptureStart {
   SoundSource Source;
   Recording* Rec;         // takes the sound entries; outlives the capture
