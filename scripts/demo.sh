@@ -76,7 +76,14 @@ fi
 
 READY=$DEMO/sim.ready
 rm -f "$READY"
-SIM_ARGS=(--sound --ready-file "$(winpath "$DEMO")\\sim.ready")
+SIM_ARGS=(--ready-file "$(winpath "$DEMO")\\sim.ready")
+# The song aloud, through the desktop's sound server (PulseAudio or
+# PipeWire's); without one Wine's sound drivers only print errors.
+if command -v pactl >/dev/null && pactl info >/dev/null 2>&1; then
+  SIM_ARGS+=(--sound)
+else
+  log "no sound server answers (pactl info): the simulated player plays silently"
+fi
 [ -n "$SONG" ] && SIM_ARGS+=(--play "$(winpath "$SONG")")
 # The player's own errors (a song it cannot play) reach the terminal.
 wine "$WIN32_BUILD/keltra-sim.exe" "${SIM_ARGS[@]}" >/dev/null &
