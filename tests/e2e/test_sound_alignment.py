@@ -4,9 +4,13 @@ of the test's own, capturing the sink's monitor (RecordSound=input); then
 refrender makes the video, with the recording's own sound and nothing else.
 
 - In the video's sound every note is found at its pitch, and its onset lies
-  at the same offset from its time in the file for every note: within 2 ms
+  at the same offset from where it was heard for every note: within 2 ms
   (standard deviation), and with no drift (the first third's mean against
-  the last third's within 1 ms).
+  the last third's within 1 ms). What was heard is the sink's monitor,
+  recorded beside ZORVANE by PulseAudio's own recorder; the same holds
+  against the note's time in the file whenever the player's sound itself
+  kept its time (under a heavy load Wine's sound path can run dry for a few
+  ms, and the player then corrects slowly: the recorder hears that too).
 - Against the frames: the frame that first lights a key-on comes 0 to 1 tick
   after the player struck it (the player's log gives the clock of each
   strike), and its sound is heard L later, L the sound path's latency
@@ -92,6 +96,11 @@ def case_the_video_s_own_sound_lies_under_its_frames():
         file_ms = sound_measure.write_midi(midi, notes(), note_times_ms(), NOTE_MS)
         folder = private_folder(s)
         s.probe("reg-set-text", "RecordSound", "input")
+        heard_wav = s.path("heard.wav")
+        recorder = pulse.record(heard_wav)
+        s.procs.append(recorder)
+        s.wait_for(lambda: os.path.exists(heard_wav) and os.path.getsize(heard_wav) > RATE, 30,
+                   "PulseAudio's recorder to start")
         log = s.path("sim.log")
         s.start_sim("--sound", "--log", s.to_windows_path(log), "--play", s.to_windows_path(midi))
         proc = s.start_zorvane("/r")
@@ -113,6 +122,8 @@ def case_the_video_s_own_sound_lies_under_its_frames():
             return rows and float(rows[-1]["ms"]) + int(info["first_clock"]) > last_clock / 1000 + 1500
         s.wait_for(past_last, 60, "the recording to pass the last note")
         close(s, proc)
+        recorder.terminate()
+        recorder.wait(timeout=30)
 
         entries = simlog.read(log)
         check(not [e for e in entries if e["kind"] in ("SOUND-LATE", "SOUND-SKIP", "SOUND-FAILED")],
@@ -143,16 +154,22 @@ def case_the_video_s_own_sound_lies_under_its_frames():
                         "-c:a", "pcm_s16le", sound], check=True, timeout=300)
         x = read_mono(sound)
 
-        # The notes in the video's sound, against the file's times.
-        first = next((i for i, v in enumerate(x) if abs(v) > 500), None)
-        check(first is not None, "the video's sound is silent")
-        anchor = first - round(file_ms[0] * RATE / 1000)
-        onsets, pitches = [], []
-        for ms in file_ms:
-            at = onset(x, anchor + round(ms * RATE / 1000))
-            onsets.append(at / RATE * 1000)
-            pitches.append(strongest_note(x[at + RATE // 50:at + RATE // 50 + RATE // 10]))
+        # The notes in the video's sound and in what the sink played, against the file's times.
+        def notes_in(x, what):
+            first = next((i for i, v in enumerate(x) if abs(v) > 500), None)
+            check(first is not None, "%s is silent" % what)
+            anchor = first - round(file_ms[0] * RATE / 1000)
+            found, pitch = [], []
+            for ms in file_ms:
+                at = onset(x, anchor + round(ms * RATE / 1000))
+                found.append(at / RATE * 1000)
+                pitch.append(strongest_note(x[at + RATE // 50:at + RATE // 50 + RATE // 10]))
+            return found, pitch
+        onsets, pitches = notes_in(x, "the video's sound")
+        heard_at, _ = notes_in(read_mono(heard_wav), "the sink's monitor")
         offsets = [o - ms for o, ms in zip(onsets, file_ms)]
+        played = [h - ms for h, ms in zip(heard_at, file_ms)]  # the player's own steadiness
+        against_heard = [o - h for o, h in zip(onsets, heard_at)]
 
         # The frames: the first to show each key-on, and where the strike falls on the video's timeline.
         rows = list(csv.DictReader(open(table, newline="")))
@@ -171,24 +188,38 @@ def case_the_video_s_own_sound_lies_under_its_frames():
         heard = [o - f for o, f in zip(onsets, frame_ms)]
         shown = [f - st for f, st in zip(frame_ms, strike_ms)]
 
-        print("note  file ms    onset ms   offset ms  strike ms  frame ms   frame-strike  onset-frame  pitch")
+        print("note  file ms    onset ms   offset ms  heard-file  onset-heard  strike ms  frame ms   frame-strike  "
+              "onset-frame  pitch")
         for i, (note, _) in enumerate(notes()):
-            print("%4d  %9.3f  %9.3f  %9.3f  %9.3f  %8d  %12.3f  %11.3f  %d %s" %
-                  (note, file_ms[i], onsets[i], offsets[i], strike_ms[i], frame_ms[i], shown[i], heard[i], pitches[i],
-                   "ok" if pitches[i] == note else "WRONG"))
+            print("%4d  %9.3f  %9.3f  %9.3f  %10.3f  %11.3f  %9.3f  %8d  %12.3f  %11.3f  %d %s" %
+                  (note, file_ms[i], onsets[i], offsets[i], played[i], against_heard[i], strike_ms[i], frame_ms[i],
+                   shown[i], heard[i], pitches[i], "ok" if pitches[i] == note else "WRONG"))
         third = COUNT // 3
-        early, late = statistics.mean(offsets[:third]), statistics.mean(offsets[-third:])
-        sd = statistics.pstdev(offsets)
-        print("offset: mean %.3f ms, standard deviation %.3f ms, range %.3f ms; first third %.3f, last third %.3f "
-              "(drift %.3f ms)" % (statistics.mean(offsets), sd, max(offsets) - min(offsets), early, late, late - early))
+
+        def spread(values, what):
+            early, late = statistics.mean(values[:third]), statistics.mean(values[-third:])
+            sd = statistics.pstdev(values)
+            print("%s: mean %.3f ms, standard deviation %.3f ms, range %.3f ms; first third %.3f, last third %.3f "
+                  "(drift %.3f ms)" % (what, statistics.mean(values), sd, max(values) - min(values), early, late,
+                                       late - early))
+            return sd, late - early
+        sd, drift = spread(against_heard, "the video's sound against what the sink played")
+        file_sd, file_drift = spread(offsets, "the video's sound against the file")
+        player_sd, player_drift = spread(played, "what the sink played against the file")
         print("latency L (strike to onset) %.3f ms; onset - frame: mean %.3f ms (must lie in [%.3f, %.3f]); "
               "frame - strike: %.3f to %.3f ms" % (latency, statistics.mean(heard), latency - period, latency,
                                                    min(shown), max(shown)), flush=True)
 
         wrong = [(file_ms[i], n, pitches[i]) for i, (n, _) in enumerate(notes()) if pitches[i] != n]
         check(not wrong, "notes heard at another pitch (ms, note, heard): %s" % wrong[:5])
-        check(sd <= 2.0, "onsets spread by %.3f ms (standard deviation) against the file's times" % sd)
-        check(abs(late - early) <= 1.0, "the sound drifts %.3f ms from the first third to the last" % (late - early))
+        check(sd <= 2.0, "onsets spread by %.3f ms (standard deviation) against where they were heard" % sd)
+        check(abs(drift) <= 1.0, "the sound drifts %.3f ms from the first third to the last" % drift)
+        if player_sd <= 1.0 and abs(player_drift) <= 0.5:
+            check(file_sd <= 2.0, "onsets spread by %.3f ms (standard deviation) against the file's times" % file_sd)
+            check(abs(file_drift) <= 1.0, "the sound drifts %.3f ms against the file's times" % file_drift)
+        else:
+            print("the player's own sound did not keep its time here (it spread by %.3f ms and drifted %.3f ms): "
+                  "the file's times are no measure of the capture this time" % (player_sd, player_drift))
         outside = [(i, v) for i, v in enumerate(shown) if not -CLOCK_MS <= v <= period + CLOCK_MS]
         check(not outside, "frames that first show a key-on not 0 to 1 tick after its strike: %s" % outside[:5])
         mean_heard = statistics.mean(heard)
