@@ -30,4 +30,8 @@ if(ZORVANE_WIN32_DIR AND Python3_FOUND)
       set_tests_properties(e2e.${short} PROPERTIES COST 1000)
     endif()
   endforeach()
+  # These measure the sound's timing to the millisecond: a machine kept busy
+  # by every other test can starve Wine's sound path for tens of ms, which is
+  # the machine's doing, not the program's. They run alone.
+  set_tests_properties(e2e.sound_alignment e2e.sim_sound PROPERTIES RUN_SERIAL TRUE)
 endif()

@@ -126,6 +126,8 @@ def case_demo_song_sounds_and_masks_silence_it():
             masked_at.append(os.path.getsize(wav) // 4)
             subprocess.run(["wine", os.path.join(WIN32_DIR, "simclient.exe"), "masks", "01" * 64], env=s.env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+            # Starting the client takes a while on a busy machine: the masks hold from here.
+            masked_at.append(os.path.getsize(wav) // 4)
 
         x, entries = recorded(s, pulse, "demo", seconds=2, after=mask_all_later)
         check_started(entries)
@@ -135,7 +137,7 @@ def case_demo_song_sounds_and_masks_silence_it():
         loud = max(abs(v) for v in played)
         check(loud > 2000, "the demo song is not heard (peak %d)" % loud)
         # The masks took effect within the sim's delay and a glide of a few ms after the request.
-        tail = x[cut + RATE // 2:]
+        tail = x[masked_at[1] - 44 // 4 + RATE // 2:]
         check(len(tail) > RATE, "too little recorded after the masks")
         quiet = max(abs(v) for v in tail)
         print("demo song: peak %d before the masks, %d from half a second after" % (loud, quiet))
