@@ -26,21 +26,27 @@ CMD_UNIT_MORE = 1007
 SETTLED = 120
 
 
-def read_recording(path):
-    """The file's header fields and its entries as tuples (a tick's last
-    field is its snapshot's bytes), read here on their own so the test does
-    not lean on the program's reader."""
+SOUND_KINDS = {0: ("start", "<QIHHH"), 1: ("sync", "<Qq"), 2: ("gap", "<QQ"), 3: ("stop", "<QB")}
+
+
+def walk_recording(path):
+    """The file's header fields, every entry of its whole blocks as a tuple
+    (a tick: "tick", number, clock, units, snapshot bytes; a sound entry: its
+    kind's name and fields) and whether it ends inside a block (the writer
+    is still on it, or the file was cut); read here on their own so the
+    tests do not lean on the program's reader."""
     data = open(path, "rb").read()
     check(data[:8] == b"ZREC\r\n\x1a\n", "%s is not a recording" % path)
     check(struct.unpack("<I", data[60:64])[0] == zlib.crc32(data[:60]), "header checksum")
-    header = {"units": data[12], "speed": data[13], "period": struct.unpack("<I", data[16:20])[0],
-              "delay": struct.unpack("<HH", data[52:56])}
-    entries, at, index = [], 64, 0
+    header = {"format": struct.unpack("<H", data[8:10])[0], "units": data[12], "speed": data[13],
+              "period": struct.unpack("<I", data[16:20])[0], "delay": struct.unpack("<HH", data[52:56])}
+    entries, at, index, cut = [], 64, 0, False
     while at + 24 <= len(data):
         magic, number, raw_size, packed_size, crc, head_crc = struct.unpack("<4sIIIII", data[at:at + 24])
         packed = data[at + 24:at + 24 + packed_size]
         if len(packed) < packed_size:
-            break  # the writer is still on this block
+            cut = True
+            break
         check(magic == b"ZBLK" and number == index and head_crc == zlib.crc32(data[at:at + 20]), "block %d" % index)
         check(crc == zlib.crc32(packed), "block %d contents" % index)
         raw = zlib.decompress(packed)
@@ -49,10 +55,10 @@ def read_recording(path):
         while p < len(raw):
             kind = raw[p]
             if kind == 1:
-                tick, _clock, units = struct.unpack("<IIB", raw[p + 1:p + 10])
+                tick, clock, units = struct.unpack("<IIB", raw[p + 1:p + 10])
                 n = 32 + 192 + units * 16 * 48
                 base ^= int.from_bytes(raw[p + 10:p + 10 + n], "little")
-                entries.append(("tick", tick, units, base.to_bytes(n, "little")))
+                entries.append(("tick", tick, clock, units, base.to_bytes(n, "little")))
                 p += 10 + n
             elif kind == 2:
                 entries.append(("units", raw[p + 1]))
@@ -63,11 +69,30 @@ def read_recording(path):
             elif kind == 4:
                 entries.append(("end",) + struct.unpack("<IB", raw[p + 1:p + 6]))
                 p += 6
+            elif kind == 5:
+                entries.append(("colours", raw[p + 1]))
+                p += 2 + 3 * raw[p + 1]
+            elif kind == 6 and raw[p + 1] in SOUND_KINDS:
+                name, layout = SOUND_KINDS[raw[p + 1]]
+                size = struct.calcsize(layout)
+                entries.append((name,) + struct.unpack(layout, raw[p + 2:p + 2 + size]))
+                p += 2 + size
             else:
                 raise AssertionError("unknown entry %d in block %d" % (kind, index))
         at += 24 + packed_size
         index += 1
-    return header, entries
+    return header, entries, cut
+
+
+def read_recording(path):
+    """The header fields and the entries of a recording of the display alone
+    (a tick as "tick", number, units, snapshot bytes)."""
+    header, entries, _ = walk_recording(path)
+    out = []
+    for e in entries:
+        check(e[0] in ("tick", "units", "repaint", "end"), "a %s entry in a recording of the display alone" % e[0])
+        out.append(("tick", e[1], e[3], e[4]) if e[0] == "tick" else e)
+    return header, out
 
 
 def ticks_of(entries):

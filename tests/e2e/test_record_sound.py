@@ -17,12 +17,11 @@ import shutil
 import struct
 import subprocess
 import sys
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Session, check, run_cases  # noqa: E402
 from pulse import PulseServer  # noqa: E402
-from test_record import close, private_folder, recordings, title, wait_title  # noqa: E402
+from test_record import close, private_folder, recordings, title, wait_title, walk_recording  # noqa: E402
 
 TONE_HZ = 1000
 TONE_LEVEL = 0.25
@@ -38,60 +37,9 @@ DISK_RESERVE = 64 << 20
 
 def read_zrec(path):
     """Format, whole blocks' entries (ticks as ("tick", number, clock)) and
-    whether the file was cut inside a block; read here on its own, so the
-    test does not lean on the program's reader."""
-    data = open(path, "rb").read()
-    check(data[:8] == b"ZREC\r\n\x1a\n", "%s is not a recording" % path)
-    check(struct.unpack("<I", data[60:64])[0] == zlib.crc32(data[:60]), "header checksum")
-    fmt = struct.unpack("<H", data[8:10])[0]
-    entries, at, index, cut = [], 64, 0, False
-    while at + 24 <= len(data):
-        magic, number, raw_size, packed_size, crc, head_crc = struct.unpack("<4sIIIII", data[at:at + 24])
-        packed = data[at + 24:at + 24 + packed_size]
-        if len(packed) < packed_size:
-            cut = True
-            break
-        check(magic == b"ZBLK" and number == index and head_crc == zlib.crc32(data[at:at + 20]), "block %d" % index)
-        check(crc == zlib.crc32(packed), "block %d contents" % index)
-        raw = zlib.decompress(packed)
-        check(len(raw) == raw_size, "block %d size" % index)
-        p = 0
-        while p < len(raw):
-            kind = raw[p]
-            if kind == 1:
-                tick, clock, units = struct.unpack("<IIB", raw[p + 1:p + 10])
-                entries.append(("tick", tick, clock))
-                p += 10 + 32 + 192 + units * 16 * 48
-            elif kind == 2:
-                p += 2
-            elif kind == 3:
-                p += 1
-            elif kind == 4:
-                entries.append(("end",) + struct.unpack("<IB", raw[p + 1:p + 6]))
-                p += 6
-            elif kind == 5:
-                p += 2 + 3 * raw[p + 1]
-            elif kind == 6:
-                sound, q = raw[p + 1], p + 2
-                if sound == 0:
-                    entries.append(("start",) + struct.unpack("<QIHHH", raw[q:q + 18]))
-                    p = q + 18
-                elif sound == 1:
-                    entries.append(("sync",) + struct.unpack("<Qq", raw[q:q + 16]))
-                    p = q + 16
-                elif sound == 2:
-                    entries.append(("gap",) + struct.unpack("<QQ", raw[q:q + 16]))
-                    p = q + 16
-                elif sound == 3:
-                    entries.append(("stop",) + struct.unpack("<QB", raw[q:q + 9]))
-                    p = q + 9
-                else:
-                    raise AssertionError("unknown sound entry %d" % sound)
-            else:
-                raise AssertionError("unknown entry %d in block %d" % (kind, index))
-        at += 24 + packed_size
-        index += 1
-    return fmt, entries, cut
+    whether the file was cut inside a block."""
+    header, entries, cut = walk_recording(path)
+    return header["format"], [e[:3] if e[0] == "tick" else e for e in entries if e[0] not in ("units", "repaint", "colours")], cut
 
 
 def of_kind(entries, kind):
